@@ -1,0 +1,196 @@
+#include "platform/dos/files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace dos {
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool stat_is(const std::string& p, mode_t kind) {
+  struct stat st;
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+}
+
+bool path_exists(const std::string& p) {
+  struct stat st;
+  return !p.empty() && ::stat(p.c_str(), &st) == 0;
+}
+
+// The entry of folder `dir` named `comp` case-insensitively (the exact name first).
+std::string match_component(const std::string& dir, const std::string& comp) {
+  std::string base = dir.empty() ? "." : dir;
+  std::string exact = (dir.empty() ? "" : (dir.back() == '/' ? dir : dir + "/")) + comp;
+  if (path_exists(exact)) return comp;
+  DIR* d = ::opendir(base.c_str());
+  if (!d) return {};
+  std::vector<std::string> hits;
+  while (dirent* e = ::readdir(d)) {
+    if (iequals(e->d_name, comp)) hits.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  if (hits.empty()) return {};
+  std::sort(hits.begin(), hits.end());
+  return hits.front();
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+}  // namespace
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::string host_path(std::string_view name) {
+  std::string p(name);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+std::string find_existing(std::string_view name) {
+  std::string p = host_path(name);
+  if (p.empty()) return {};
+  if (path_exists(p)) return p;
+  std::string dir;
+  size_t pos = 0;
+  if (p[0] == '/') {
+    dir = "/";
+    pos = 1;
+  }
+  while (pos <= p.size()) {
+    size_t next = p.find('/', pos);
+    if (next == std::string::npos) next = p.size();
+    std::string comp = p.substr(pos, next - pos);
+    pos = next + 1;
+    if (comp.empty()) continue;
+    if (comp == "." || comp == "..") {
+      dir = join(dir, comp);
+      continue;
+    }
+    std::string hit = match_component(dir, comp);
+    if (hit.empty()) return {};
+    dir = join(dir, hit);
+  }
+  return dir;
+}
+
+bool file_exists(std::string_view name) { return stat_is(find_existing(name), S_IFREG); }
+
+bool directory_exists(std::string_view name) { return stat_is(find_existing(name), S_IFDIR); }
+
+FILE* open_existing(std::string_view name, const char* mode) {
+  std::string p = find_existing(name);
+  if (!p.empty() && !stat_is(p, S_IFDIR)) return std::fopen(p.c_str(), mode);
+  if (mode[0] == 'a') return std::fopen(host_path(name).c_str(), mode);
+  return nullptr;
+}
+
+FILE* create_file(std::string_view name, const char* mode) {
+  std::string p = host_path(name);
+  if (p.empty()) return nullptr;
+  return std::fopen(p.c_str(), mode);
+}
+
+bool is_option(std::string_view arg) {
+  if (arg.empty()) return false;
+  if (arg[0] == '-') return true;
+  if (arg[0] != '/') return false;
+  if (arg.find('/', 1) != std::string_view::npos) return false;
+  return find_existing(arg).empty();
+}
+
+bool has_wildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+bool wildcard_match(std::string_view pat, std::string_view name) {
+  // Iterative glob with backtracking to the last '*'.
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pat.size() && (pat[p] == '?' || lower(pat[p]) == lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pat.size() && pat[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pat.size() && pat[p] == '*') ++p;
+  if (p == pat.size()) return true;
+  // DOS: "NAME.*" also matches "NAME" with no extension.
+  return pat.substr(p) == ".*" && name.find('.') == std::string_view::npos;
+}
+
+size_t last_separator(std::string_view name) {
+  for (size_t i = name.size(); i > 0; --i) {
+    char c = name[i - 1];
+    if (is_separator(c) || c == ':') return i - 1;
+  }
+  return std::string_view::npos;
+}
+
+std::vector<std::string> find_matches(std::string_view pattern) {
+  size_t sep = last_separator(pattern);
+  std::string prefix(sep == std::string_view::npos ? std::string_view{} : pattern.substr(0, sep + 1));
+  std::string_view pat = sep == std::string_view::npos ? pattern : pattern.substr(sep + 1);
+  std::string dir;
+  if (!prefix.empty()) {
+    // A drive prefix such as "C:" has no meaning here: the current folder.
+    std::string d = prefix.substr(0, prefix.size() - 1);
+    if (prefix.back() == ':') d.clear();
+    else if (d.empty()) d = "/";
+    if (!d.empty()) {
+      dir = find_existing(d);
+      if (dir.empty()) return {};
+    }
+  }
+  std::vector<std::string> names;
+  DIR* dp = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!dp) return {};
+  while (dirent* e = ::readdir(dp)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (!wildcard_match(pat, n)) continue;
+    if (!stat_is(join(dir, n), S_IFREG)) continue;
+    names.push_back(n);
+  }
+  ::closedir(dp);
+  std::sort(names.begin(), names.end());
+  for (auto& n : names) n = prefix + n;
+  return names;
+}
+
+std::string program_path() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string program_dir() {
+  std::string p = program_path();
+  size_t s = p.rfind('/');
+  return s == std::string::npos ? std::string(".") : p.substr(0, s);
+}
+
+}  // namespace dos

@@ -1,0 +1,57 @@
+// DOS file-name services over the host's file system.
+//   - '\' and '/' both separate path components.
+//   - Opening an existing file tries the name as given, then a case-insensitive match of
+//     each component; a created file takes the name as given.
+//   - Wildcards ('*', '?') match as DOS would: case-insensitive, regular files only,
+//     matches sorted by name.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+bool is_separator(char c);
+
+// The name with every '\' turned into '/', as the host opens it.
+std::string host_path(std::string_view name);
+
+// The host path of an existing file or folder named case-insensitively; empty if none.
+std::string find_existing(std::string_view name);
+
+bool file_exists(std::string_view name);        // an existing regular file
+bool directory_exists(std::string_view name);
+
+// Opens an existing file (mode "rb", "r+b", "ab", ...) by its DOS name; nullptr if none.
+// "ab" and "r+b" open the existing file when there is one and otherwise create it.
+FILE* open_existing(std::string_view name, const char* mode);
+
+// Creates (or truncates) a file under the name as given.
+FILE* create_file(std::string_view name, const char* mode = "wb");
+
+// An argument is an option when it begins with '-', or with '/' when it holds no
+// further '/' and names no existing file.
+bool is_option(std::string_view arg);
+
+bool has_wildcard(std::string_view name);
+
+// DOS match of one name against one pattern, case-insensitive.
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+// The regular files matching a pattern whose last component may hold wildcards,
+// each returned as the pattern's directory prefix (as written) plus the file's name,
+// sorted by name.
+std::vector<std::string> find_matches(std::string_view pattern);
+
+// Position of the last separator (or drive colon) in a name; npos when there is none.
+size_t last_separator(std::string_view name);
+
+// The program's own path and folder (files looked for "beside the program").
+std::string program_path();
+std::string program_dir();
+
+// Case-insensitive ASCII compare, byte-wise for everything else.
+bool iequals(std::string_view a, std::string_view b);
+
+}  // namespace dos

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/dos/files.h"
+#include "platform/dos/numeric.h"
+#include "platform/dos/outfile.h"
+#include "platform/dos/textout.h"
+
+namespace {
+
+// A scratch folder that is the current folder for the test's duration.
+class ScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kxdos-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    ASSERT_FALSE(dir_.empty());
+    char buf[4096];
+    old_ = ::getcwd(buf, sizeof buf);
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(::chdir(old_.c_str()), 0);
+    std::system(("rm -rf " + dir_).c_str());
+  }
+  static void touch(const std::string& p, const std::string& text = "x") { std::ofstream(p) << text; }
+  std::string dir_, old_;
+};
+
+TEST(TextOut, EncodesSystemTextAndPassesArgumentsRaw) {
+  dos::set_output_charset(dos::Charset::Cp932);
+  EXPECT_EQ(dos::encode_text("エラー"), "\x83\x47\x83\x89\x81\x5B");
+  EXPECT_EQ(dos::encode_text("abc %s"), "abc %s");
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  // The argument holds Shift-JIS bytes that are not UTF-8: they must arrive unchanged.
+  dos::print_msg(f, "名前 %s", "\x96\xBC");
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, len), "\x96\xBC\x91\x4F \x96\xBC");
+  std::free(buf);
+  dos::set_output_charset(dos::Charset::Utf8);
+  EXPECT_EQ(dos::encode_text("エラー"), "エラー");
+  dos::reset_output_charset();
+}
+
+TEST(TextOut, CharsetFromEnvironment) {
+  setenv("KX3D_CHARSET", "cp932", 1);
+  dos::reset_output_charset();
+  EXPECT_EQ(dos::output_charset(), dos::Charset::Cp932);
+  setenv("KX3D_CHARSET", "utf-8", 1);
+  dos::reset_output_charset();
+  EXPECT_EQ(dos::output_charset(), dos::Charset::Utf8);
+  unsetenv("KX3D_CHARSET");
+  setenv("LC_ALL", "ja_JP.SJIS", 1);
+  dos::reset_output_charset();
+  EXPECT_EQ(dos::output_charset(), dos::Charset::Cp932);
+  unsetenv("LC_ALL");
+  dos::reset_output_charset();
+}
+
+TEST(Wildcard, MatchesAsDos) {
+  struct Case { const char* pat; const char* name; bool hit; } cases[] = {
+      {"*.suf", "CAR.SUF", true}, {"*.SUF", "car.suf", true}, {"c?r.suf", "car.suf", true},
+      {"c?r.suf", "cr.suf", false}, {"*", "anything", true}, {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXbY", false}, {"name.*", "name", true}, {"*.agc", "x.agc.bak", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos::wildcard_match(c.pat, c.name), c.hit) << c.pat << " " << c.name;
+}
+
+TEST_F(ScratchDir, OpensExistingNamesCaseInsensitivelyThroughEitherSeparator) {
+  ::mkdir("Sub", 0755);
+  touch("Sub/SCALE.DAT", "hello");
+  FILE* f = dos::open_existing("sub\\scale.dat", "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[8] = {};
+  EXPECT_EQ(std::fread(buf, 1, 5, f), 5u);
+  std::fclose(f);
+  EXPECT_STREQ(buf, "hello");
+  EXPECT_TRUE(dos::file_exists("SUB/Scale.Dat"));
+  EXPECT_FALSE(dos::file_exists("sub/none.dat"));
+  EXPECT_FALSE(dos::file_exists("sub"));
+  EXPECT_EQ(dos::open_existing("missing.dat", "rb"), nullptr);
+}
+
+TEST_F(ScratchDir, FindsSortedRegularFilesWithPrefixAsWritten) {
+  ::mkdir("m", 0755);
+  ::mkdir("m/dir.suf", 0755);
+  touch("m/b.suf");
+  touch("m/A.SUF");
+  touch("m/c.atr");
+  auto hits = dos::find_matches("M\\*.suf");
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0], "M\\A.SUF");
+  EXPECT_EQ(hits[1], "M\\b.suf");
+  EXPECT_EQ(dos::find_matches("m/*.atr"), std::vector<std::string>{"m/c.atr"});
+  EXPECT_TRUE(dos::find_matches("nowhere/*.x").empty());
+}
+
+TEST_F(ScratchDir, SlashIsAnOptionOnlyWhenNoFileHasThatName) {
+  EXPECT_TRUE(dos::is_option("-o"));
+  EXPECT_TRUE(dos::is_option("/o"));
+  EXPECT_FALSE(dos::is_option("/tmp/x"));
+  EXPECT_FALSE(dos::is_option("a.suf"));
+  EXPECT_FALSE(dos::is_option(dir_));  // an existing absolute path with one component... or more
+}
+
+TEST_F(ScratchDir, OutputFileAppearsOnlyOnCommit) {
+  {
+    dos::OutputFile out;
+    ASSERT_TRUE(out.open("a.bin"));
+    out.put_u16le(0x1234);
+    out.put_u32be(0xA1B2C3D4);
+    EXPECT_FALSE(dos::file_exists("a.bin"));
+  }
+  EXPECT_FALSE(dos::file_exists("a.bin"));
+  dos::OutputFile out;
+  ASSERT_TRUE(out.open("a.bin"));
+  out.put_u16le(0x1234);
+  out.put_u32be(0xA1B2C3D4);
+  ASSERT_TRUE(out.commit());
+  std::ifstream in("a.bin", std::ios::binary);
+  std::string got((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(got, std::string("\x34\x12\xA1\xB2\xC3\xD4", 6));
+  dos::OutputFile bad;
+  EXPECT_FALSE(bad.open("no/such/dir/a.bin"));
+}
+
+TEST(Numeric, ConversionsAreDefinedEverywhere) {
+  EXPECT_EQ(dos::trunc_to_i32(std::nan("")), 0);
+  EXPECT_EQ(dos::trunc_to_i32(1e300), INT32_MAX);
+  EXPECT_EQ(dos::trunc_to_i32(-1e300), INT32_MIN);
+  EXPECT_EQ(dos::trunc_to_i32(-2.9), -2);
+  EXPECT_EQ(dos::trunc_to_i16_wrap(65537.5), 1);
+  EXPECT_EQ(dos::trunc_to_i16_sat(-40000.0), -32768);
+  EXPECT_EQ(dos::round_half_away_i64(-2.5), -3);
+  EXPECT_EQ(dos::round_half_away_i64(2.5), 3);
+  EXPECT_EQ(dos::wrap16(0x18000), -32768);
+}
+
+}  // namespace
