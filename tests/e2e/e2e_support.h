@@ -1,0 +1,77 @@
+// Support for end-to-end tests: a scratch folder per test and a way to run a program
+// from the build with arguments, capturing its exit code, standard output and error.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void write_file(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+inline bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Runs build/bin/PROGRAM with ARGS in folder DIR; standard input is empty.
+inline RunResult run(const std::string& dir, const std::string& program,
+                     const std::vector<std::string>& args, const std::string& env = "") {
+  std::string cmd = "cd '" + dir + "' && " + env + (env.empty() ? "" : " ") +
+                    "'" KX_BIN_DIR "/" + program + "'";
+  for (const auto& a : args) {
+    std::string q;
+    for (char c : a) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    cmd += " '" + q + "'";
+  }
+  std::string out = dir + "/.stdout", err = dir + "/.stderr";
+  cmd += " </dev/null >'" + out + "' 2>'" + err + "'";
+  int st = std::system(cmd.c_str());
+  RunResult r;
+  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = read_file(out);
+  r.err = read_file(err);
+  ::unlink(out.c_str());
+  ::unlink(err.c_str());
+  return r;
+}
+
+// A fresh temporary folder, removed after the test.
+class Scratch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kx-e2e-XXXXXX";
+    char* d = ::mkdtemp(tmpl);
+    ASSERT_NE(d, nullptr);
+    dir = d;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  std::string dir;
+};
+
+}  // namespace e2e
