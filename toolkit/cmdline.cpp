@@ -1,0 +1,209 @@
+#include "toolkit/cmdline.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/dos/files.h"
+#include "platform/dos/textout.h"
+
+namespace toolkit {
+namespace {
+
+// Message table of the command-line expansion.
+namespace msg {
+constexpr const char* kTooManyArgs = "警告：引数が%d個を超えたため、それ以降を無視しました。\n";
+constexpr const char* kPoolFullWord = "警告：ファイル名の領域が足りないため、%s を無視しました。\n";
+constexpr const char* kPoolFullPattern = "警告：ファイル名の領域が足りないため、%s の展開を打ち切りました。\n";
+constexpr const char* kNoResponseFile = "警告：レスポンスファイル %s が開けません。\n";
+}  // namespace msg
+
+constexpr char kDosEof = 0x1A;
+
+ArgPool g_pool;
+int32_t g_next_pool_size = NAMES_POOL_DEFAULT;
+bool g_limit_warned = false;
+char g_empty_name[1] = {0};
+
+bool is_word_separator(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == 0;
+}
+
+bool table_full() { return g_pool.count >= MAX_ARGS; }
+
+int limit_reached() {
+  if (!g_limit_warned) {
+    dos::print_msg(stderr, msg::kTooManyArgs, MAX_ARGS);
+    g_limit_warned = true;
+  }
+  return -1;
+}
+
+void append(char* entry) {
+  g_pool.table.push_back(entry);
+  ++g_pool.count;
+}
+
+// Copies name into the names pool when at least one byte stays free after it; null if not.
+char* store(std::string_view name) {
+  int64_t need = static_cast<int64_t>(name.size()) + 1;
+  if (g_pool.next_free + need >= g_pool.pool_size) return nullptr;
+  char* dst = g_pool.names.get() + g_pool.next_free;
+  std::memcpy(dst, name.data(), name.size());
+  dst[name.size()] = '\0';
+  g_pool.next_free += static_cast<int32_t>(need);
+  return dst;
+}
+
+bool extension_admitted(std::string_view name, int n_ext, const char* const* ext_list) {
+  if (!ext_list || n_ext <= 0) return false;
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view ext = name.substr(dot);
+  for (int i = 0; i < n_ext; ++i)
+    if (ext_list[i] && dos::iequals(ext, ext_list[i])) return true;
+  return false;
+}
+
+// The directory prefix of a pattern: up to its last separator ('\' or '/'), else up to its
+// first colon (a drive), else empty.
+std::string_view pattern_prefix(std::string_view pattern) {
+  size_t sep = pattern.find_last_of("\\/");
+  if (sep == std::string_view::npos) sep = pattern.find(':');
+  return sep == std::string_view::npos ? std::string_view{} : pattern.substr(0, sep + 1);
+}
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+// Reads one piece of a response file: up to RESPONSE_PIECE bytes, ending after a line
+// feed. False at the end of the file (or at a DOS end-of-file mark) with nothing read.
+bool read_piece(FILE* f, std::string& piece, bool& at_eof) {
+  piece.clear();
+  while (!at_eof && piece.size() < static_cast<size_t>(RESPONSE_PIECE)) {
+    int c = std::getc(f);
+    if (c == EOF || c == kDosEof) {
+      at_eof = true;
+      break;
+    }
+    piece.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return !piece.empty();
+}
+
+// Handles one word of a response file; -1 when the table is full.
+int response_word(std::string_view word, int n_ext, const char* const* ext_list) {
+  if (table_full()) return limit_reached();
+  if (dos::has_wildcard(word)) {
+    expand_wildcard(std::string(word).c_str(), n_ext, ext_list);
+    return 0;
+  }
+  if (char* stored = store(word)) {
+    append(stored);
+  } else {
+    dos::print_msg(stderr, msg::kPoolFullWord, std::string(word).c_str());
+  }
+  return 0;
+}
+
+int expand_response_file(const char* name, int n_ext, const char* const* ext_list) {
+  FileHandle file(dos::open_existing(name, "rb"));
+  if (!file) {
+    dos::print_msg(stderr, msg::kNoResponseFile, name);
+    return 0;
+  }
+  std::string piece;
+  bool at_eof = false;
+  while (read_piece(file.get(), piece, at_eof)) {
+    size_t i = 0;
+    while (i < piece.size()) {
+      while (i < piece.size() && is_word_separator(static_cast<unsigned char>(piece[i]))) ++i;
+      size_t start = i;
+      while (i < piece.size() && !is_word_separator(static_cast<unsigned char>(piece[i]))) ++i;
+      if (i == start) continue;
+      if (response_word(std::string_view(piece).substr(start, i - start), n_ext, ext_list) < 0) return -1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+const ArgPool& arg_pool() { return g_pool; }
+
+void set_names_pool_size(int32_t bytes) { g_next_pool_size = bytes > 0 ? bytes : NAMES_POOL_DEFAULT; }
+
+int expand_args(int& argc, char**& argv, int n_ext, const char* const* ext_list) {
+  g_pool.table.clear();
+  g_pool.table.reserve(MAX_ARGS + 1);
+  g_pool.count = 0;
+  g_pool.pool_size = g_next_pool_size;
+  g_pool.names = std::make_unique<char[]>(static_cast<size_t>(g_pool.pool_size));
+  g_pool.next_free = 0;
+  g_pool.found.clear();
+  g_pool.found_next = 0;
+  g_limit_warned = false;
+
+  append(argc > 0 && argv && argv[0] ? argv[0] : g_empty_name);
+  int rc = (argc > 1 && argv) ? expand_arg_list(argc, argv, n_ext, ext_list) : 0;
+  g_pool.table.push_back(nullptr);
+  argc = g_pool.count;
+  argv = g_pool.table.data();
+  return rc;
+}
+
+int expand_arg_list(int argc, char** argv, int n_ext, const char* const* ext_list) {
+  for (int i = 1; i < argc; ++i) {
+    char* arg = argv[i];
+    if (!arg) continue;
+    if (table_full()) return limit_reached();
+    if (arg[0] == '@' || arg[0] == '#') {
+      if (expand_response_file(arg + 1, n_ext, ext_list) < 0) return -1;
+    } else if (dos::is_option(arg)) {
+      append(arg);
+    } else if (dos::has_wildcard(arg)) {
+      expand_wildcard(arg, n_ext, ext_list);
+    } else {
+      append(arg);
+    }
+  }
+  return 0;
+}
+
+int expand_wildcard(const char* pattern, int n_ext, const char* const* ext_list) {
+  std::string_view prefix = pattern_prefix(pattern);
+  for (const char* name = first_match(pattern, FIND_ORDINARY); name; name = next_match()) {
+    if (!extension_admitted(name, n_ext, ext_list)) continue;
+    if (table_full()) return limit_reached();
+    std::string full(prefix);
+    full += name;
+    char* stored = store(full);
+    if (!stored) {
+      dos::print_msg(stderr, msg::kPoolFullPattern, pattern);
+      return -1;
+    }
+    append(stored);
+  }
+  return 0;
+}
+
+const char* first_match(const char* pattern, int /*attributes: ordinary files only*/) {
+  std::string_view pat(pattern ? pattern : "");
+  g_pool.found = dos::find_matches(pat);
+  // find_matches returns each name behind the pattern's directory part as written.
+  size_t sep = dos::last_separator(pat);
+  size_t dir_len = sep == std::string_view::npos ? 0 : sep + 1;
+  for (auto& n : g_pool.found) n.erase(0, dir_len);
+  g_pool.found_next = 0;
+  return next_match();
+}
+
+const char* next_match() {
+  if (g_pool.found_next >= g_pool.found.size()) return nullptr;
+  return g_pool.found[g_pool.found_next++].c_str();
+}
+
+}  // namespace toolkit
