@@ -245,15 +245,20 @@ void scan_vector(Vector& v) {
   v.z = scan_real();
 }
 
-void scan_name(char (&buffer)[NAME_SIZE]) {
-  if (std::strlen(token_text) > TOKEN_TEXT_MAX) {
-    buffer[0] = '\0';
+void scan_name(char* buffer, size_t size) {
+  // After an invalid name the buffer is left empty rather than holding a stale or
+  // unterminated name.
+  size_t length = std::strlen(token_text);
+  if (length > TOKEN_TEXT_MAX) {
+    if (size > 0) buffer[0] = '\0';
     scanner_error(15, token_text);
   } else if (!is_valid_name(token_text)) {
-    buffer[0] = '\0';
+    if (size > 0) buffer[0] = '\0';
     scanner_error(16, token_text);
-  } else {
-    std::memcpy(buffer, token_text, std::strlen(token_text) + 1);
+  } else if (size > 0) {
+    if (length >= size) length = size - 1;
+    std::memcpy(buffer, token_text, length);
+    buffer[length] = '\0';
   }
   scan_next();
   if (token == TOKEN_LPAREN && !scan_eof) {

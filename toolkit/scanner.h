@@ -99,7 +99,14 @@ void scan_vector(Vector& v);
 // Reads an identifier into buffer. Error 15 (longer than 31 characters) or 16 (not a
 // valid name) leaves the buffer empty. Then advances one token; a "(" after the name is
 // error 14 and is skipped up to and past the next ")".
-void scan_name(char (&buffer)[NAME_SIZE]);
+// The buffer holds `size` bytes; a name is at most 31 characters, so 32 suffice (a
+// smaller buffer gets the name cut to fit).
+void scan_name(char* buffer, size_t size);
+template <size_t N>
+inline void scan_name(char (&buffer)[N]) {
+  static_assert(N >= NAME_SIZE, "a name buffer holds 31 characters and a NUL");
+  scan_name(buffer, N);
+}
 // Advances until token_text equals word, then once more.
 void scan_skip_to(const char* word);
 
