@@ -78,6 +78,12 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
+// Expands a pattern within the argument loop: -1 only when the table limit stopped it (a
+// full names pool stops just this pattern).
+int expand_pattern(const char* pattern, int n_ext, const char* const* ext_list) {
+  return expand_wildcard(pattern, n_ext, ext_list) < 0 && table_full() ? -1 : 0;
+}
+
 // Reads one piece of a response file: up to RESPONSE_PIECE bytes, ending after a line
 // feed. False at the end of the file (or at a DOS end-of-file mark) with nothing read.
 bool read_piece(FILE* f, std::string& piece, bool& at_eof) {
@@ -98,8 +104,7 @@ bool read_piece(FILE* f, std::string& piece, bool& at_eof) {
 int response_word(std::string_view word, int n_ext, const char* const* ext_list) {
   if (table_full()) return limit_reached();
   if (dos::has_wildcard(word)) {
-    expand_wildcard(std::string(word).c_str(), n_ext, ext_list);
-    return 0;
+    return expand_pattern(std::string(word).c_str(), n_ext, ext_list);
   }
   if (char* stored = store(word)) {
     append(stored);
@@ -165,7 +170,7 @@ int expand_arg_list(int argc, char** argv, int n_ext, const char* const* ext_lis
     } else if (dos::is_option(arg)) {
       append(arg);
     } else if (dos::has_wildcard(arg)) {
-      expand_wildcard(arg, n_ext, ext_list);
+      if (expand_pattern(arg, n_ext, ext_list) < 0) return -1;
     } else {
       append(arg);
     }
