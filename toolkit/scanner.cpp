@@ -268,10 +268,12 @@ void scan_name(char* buffer, size_t size) {
 }
 
 void scan_skip_to(const char* word) {
-  do {
-    scan_next();
-    if (scan_eof) return;  // only reached when the fatal handler returns
-  } while (std::strcmp(token_text, word) != 0);
+  for (;;) {
+    bool was_eof = scan_eof;
+    scan_next();               // past the end this is fatal
+    if (was_eof) return;       // reached only when the fatal handler returns
+    if (!scan_eof && std::strcmp(token_text, word) == 0) break;
+  }
   scan_next();
 }
 
