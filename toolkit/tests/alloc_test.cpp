@@ -122,7 +122,13 @@ TEST_F(AllocTest, BrokenPreconditionsStopWithAMessageNamingThem) {
       {"mark beyond nextbuf", [] { alloc_init(100); alloc_release(alloc_mark() + 8); }, "alloc_release"},
       {"mark inside a block", [] { alloc_init(100); arena_malloc(10); alloc_release(alloc_mark() - 2); },
        "alloc_release"},
-      {"mark before the arena", [] { alloc_init(100); alloc_release(alloc_mark() - 8); }, "alloc_release"},
+      {"mark outside the arena",
+       [] {
+         static char elsewhere[16];
+         alloc_init(100);
+         alloc_release(elsewhere);
+       },
+       "alloc_release"},
   };
   for (const Case& c : cases) {
     alloc_shutdown();
