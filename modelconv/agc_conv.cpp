@@ -1,0 +1,166 @@
+#include "modelconv/agc_conv.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "modelconv/conv_common.h"
+#include "modelconv/messages.h"
+#include "modelconv/output_errors.h"
+#include "modelconv/palette_files.h"
+#include "modelconv/scale.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/files.h"
+#include "platform/dos/textout.h"
+
+namespace modelconv {
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using ScaleFile = std::unique_ptr<FILE, FileCloser>;
+
+// Closes the scale file, reporting a write or close error.
+void close_scale_file(ScaleFile& file, const std::string& name) {
+  if (!file) return;
+  bool ok = std::fflush(file.get()) == 0 && !std::ferror(file.get());
+  if (std::fclose(file.release()) != 0) ok = false;
+  if (!ok) report_cannot_write(name);
+}
+
+void debug_trace(const toolkit::Poly& poly, const Matrix& W, const Matrix& WIT,
+                 const std::vector<Vector>& points) {
+  dos::print_msg(stdout, "world:\n");
+  mat_print(W);
+  dos::print_msg(stdout, "worldit:\n");
+  mat_print(WIT);
+  dos::print_msg(stdout, "poly->pointnum(m):%d\n", poly.pointnum);
+  dos::print_msg(stdout, "poly->point:\n");
+  for (int i = 0; i < poly.pointnum; ++i) vec_print("", poly.point[i]);
+  dos::print_msg(stdout, "convbuf:\n");
+  for (int i = 0; i < poly.pointnum; ++i) vec_print("", points[i]);
+}
+
+}  // namespace
+
+int agc_conv_poly(AgcWriter& w, const toolkit::Poly& poly, const ColorTable& colors,
+                  const Matrix& W, const Matrix& WIT, int keeps, PolyScratch& scratch) {
+  const int m = poly.pointnum;
+  if (m < 3 || !poly.point) dos::exit_program(1);
+  const uint16_t c = color_index(colors, poly.atr);
+  const bool has_normals = (poly.kind & 1) && poly.normal;
+
+  grow_scratch(scratch.points, m);
+  grow_scratch(scratch.normals, m);
+  Vector* P = scratch.points.data();
+  Vector* N = scratch.normals.data();
+  mat_transform_points(P, poly.point, W, m, 1);
+  Vector F;
+  mat_transform_points(&F, &poly.plane, WIT, 1, 0);
+  vec_normalize(F, F);
+  if (has_normals) mat_transform_points(N, poly.normal, WIT, m, 0);
+  if (scratch.debug) debug_trace(poly, W, WIT, scratch.points);
+
+  uint16_t kind;
+  int16_t limit;
+  if (is_unshaded(poly.atr)) {
+    kind = AGC_FLAT;
+    limit = AGC_FLAT_LIMIT;
+  } else if (poly.kind & 1) {
+    kind = AGC_SMOOTH;
+    limit = AGC_SMOOTH_LIMIT;
+  } else {
+    kind = AGC_FACET;
+    limit = AGC_FACET_LIMIT;
+  }
+  agc_begin_packet(w, kind, limit);
+
+  for (int t = 0; t <= m - 3; ++t) {
+    int v[3] = {0, t + 1, t + 2};
+    if (!keeps) {
+      v[0] = t + 2;
+      v[2] = 0;
+    }
+    switch (kind) {
+      case AGC_FLAT:
+        for (int i : v) {
+          agc_put_color(w, c);
+          agc_put_vertex(w, P[i]);
+        }
+        break;
+      case AGC_SMOOTH:
+        for (int i : v) {
+          agc_put_color(w, c);
+          agc_put_vertex(w, P[i]);
+          agc_put_normal(w, has_normals ? N[i] : F);
+        }
+        break;
+      default:
+        agc_put_vertex(w, P[v[0]]);
+        agc_put_vertex(w, P[v[1]]);
+        agc_put_color(w, c);
+        agc_put_vertex(w, P[v[2]]);
+        agc_put_normal(w, F);
+        break;
+    }
+  }
+  return m - 2;
+}
+
+int agc_conv_object(AgcWriter& w, const ColorTable& colors, const toolkit::SufObject& object,
+                    const Matrix& W, const Matrix& WIT, int keeps, PolyScratch& scratch) {
+  int triangles = 0;
+  for (int i = 0; i < object.atrnum; ++i)
+    for (const toolkit::Poly* p = object.poly; p; p = p->next)
+      if (p->atrindex == i) triangles += agc_conv_poly(w, *p, colors, W, WIT, keeps, scratch);
+  return triangles;
+}
+
+int agc_conv_placement(AgcWriter& w, const ColorTable& colors,
+                       const toolkit::Placement& placement, const Matrix& scale_matrix,
+                       PolyScratch& scratch) {
+  if (!placement.object) return 0;
+  const WorldTransform t = world_transform(placement.mat, scale_matrix);
+  return agc_conv_object(w, colors, *placement.object, t.W, t.WIT, t.keeps, scratch);
+}
+
+void conv_to_agc(const TarvockRun& run) {
+  const TarvockSettings& s = run.settings;
+  auto colors = std::make_unique<ColorTable>();
+  make_color_table(*colors, palette_settings(s), run.inputs.atr_list);
+  if (run.inputs.palette_only) write_col(*colors, s.palette_name);
+
+  ScaleFile scale_file;
+  if (!s.scale_file_name.empty()) {
+    scale_file.reset(dos::open_existing(s.scale_file_name, "ab"));
+    if (!scale_file) report_cannot_open(s.scale_file_name);
+  }
+  if (!run.inputs.palette_only) {
+    RunPlacements placements(run);
+    const RunScale scale = run_scale(s, placements);
+    Matrix scale_matrix;
+    mat_scale_uniform(scale_matrix, scale.scale * 32768.0);
+
+    AgcWriter writer;
+    writer.debug = s.debug_mode;
+    if (!agc_open(writer, s.geometry_name)) report_cannot_open(s.geometry_name);
+    PolyScratch scratch;
+    scratch.debug = s.debug_mode;
+    int total = 0;
+    for (const toolkit::Placement* p : placements.list()) {
+      const int n = agc_conv_placement(writer, *colors, *p, scale_matrix, scratch);
+      dos::print_msg(stdout, msg::PARTS_LINE, p->object->name, n);
+      total += n;
+    }
+    dos::print_msg(stdout, msg::OBJ_LINE, run.inputs.object_name.c_str(), total);
+    if (!agc_close(writer)) report_cannot_write(s.geometry_name);
+
+    // The scale line only for a model whose geometry file is in place.
+    if (scale_file && !write_scale_line(scale_file.get(), run.inputs.object_name, scale.scale,
+                                        scale.max, scale.min))
+      report_cannot_write(s.scale_file_name);
+  }
+  close_scale_file(scale_file, s.scale_file_name);
+}
+
+}  // namespace modelconv
