@@ -208,9 +208,9 @@ int mat_inverse(Matrix& dst, const Matrix& src) {
 
   mat_identity(dst);
   double det = mat_det3(r0, r1, r2);
-  // A determinant that is not a number (from infinite or NaN elements) is no inverse
-  // either.
-  if (!(std::fabs(det) >= MAT_SINGULAR_DET)) return 0;
+  // A determinant that is not finite (from infinite or NaN elements) has no usable
+  // inverse either.
+  if (!std::isfinite(det) || std::fabs(det) < MAT_SINGULAR_DET) return 0;
 
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {

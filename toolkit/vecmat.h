@@ -85,7 +85,7 @@ void mat_transpose(Matrix& dst, const Matrix& src);
 double mat_det3(const Vector& r0, const Vector& r1, const Vector& r2);
 // Inverse of the affine matrix (column 3 taken as (0, 0, 0, 1)): returns 1, or 0 when
 // the absolute determinant of the upper 3x3 part is below MAT_SINGULAR_DET (or is not
-// a number), leaving the identity in dst.
+// finite), leaving the identity in dst.
 int mat_inverse(Matrix& dst, const Matrix& src);
 // Debug output: each row as four "%18g\t" fields and a line feed.
 void mat_print(const Matrix& m);
