@@ -1,5 +1,6 @@
 #include "toolkit/cmdline.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -21,6 +22,8 @@ constexpr const char* kNoResponseFile = "警告：レスポンスファイル %s
 constexpr char kDosEof = 0x1A;
 
 ArgPool g_pool;
+// Expansions whose names a later expansion took over (argv was an earlier result).
+std::vector<ArgPool> g_retired;
 int32_t g_next_pool_size = NAMES_POOL_DEFAULT;
 bool g_limit_warned = false;
 char g_empty_name[1] = {0};
@@ -135,6 +138,18 @@ int expand_response_file(const char* name, int n_ext, const char* const* ext_lis
   return 0;
 }
 
+// Does an entry of `next` lie in the names pool of `previous` (an expansion expanded again)?
+bool refers_to(const ArgPool& previous, const ArgPool& next) {
+  if (!previous.names) return false;
+  uintptr_t lo = reinterpret_cast<uintptr_t>(previous.names.get());
+  uintptr_t hi = lo + static_cast<uintptr_t>(previous.pool_size);
+  for (const char* entry : next.table) {
+    uintptr_t p = reinterpret_cast<uintptr_t>(entry);
+    if (p >= lo && p < hi) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const ArgPool& arg_pool() { return g_pool; }
@@ -142,14 +157,13 @@ const ArgPool& arg_pool() { return g_pool; }
 void set_names_pool_size(int32_t bytes) { g_next_pool_size = bytes > 0 ? bytes : NAMES_POOL_DEFAULT; }
 
 int expand_args(int& argc, char**& argv, int n_ext, const char* const* ext_list) {
-  g_pool.table.clear();
+  // The previous expansion stays alive while argv may point into it, and for good when
+  // the new entries take over names from its pool.
+  ArgPool previous = std::move(g_pool);
+  g_pool = ArgPool{};
   g_pool.table.reserve(MAX_ARGS + 1);
-  g_pool.count = 0;
   g_pool.pool_size = g_next_pool_size;
   g_pool.names = std::make_unique<char[]>(static_cast<size_t>(g_pool.pool_size));
-  g_pool.next_free = 0;
-  g_pool.found.clear();
-  g_pool.found_next = 0;
   g_limit_warned = false;
 
   append(argc > 0 && argv && argv[0] ? argv[0] : g_empty_name);
@@ -157,6 +171,7 @@ int expand_args(int& argc, char**& argv, int n_ext, const char* const* ext_list)
   g_pool.table.push_back(nullptr);
   argc = g_pool.count;
   argv = g_pool.table.data();
+  if (refers_to(previous, g_pool)) g_retired.push_back(std::move(previous));
   return rc;
 }
 

@@ -225,6 +225,15 @@ TEST_F(CmdlineTest, NamesPoolKeepsOneByteFreeAndDropsWhatDoesNotFit) {
   EXPECT_EQ(arg_pool().pool_size, NAMES_POOL_TARVOCK);
 }
 
+TEST_F(CmdlineTest, AnExpansionMayBeExpandedAgain) {
+  write("r.rsp", "a.suf b.suf");
+  Expansion first = expand({"@r.rsp", "c.suf"});
+  int argc = static_cast<int>(first.args.size()) + 1;
+  char** argv = expanded_argv_;
+  EXPECT_EQ(expand_args(argc, argv, EXT_TABLE_SIZE, ext_table), 0);
+  EXPECT_EQ(Names(argv + 1, argv + argc), first.args);
+}
+
 TEST_F(CmdlineTest, DirectorySearchListsOrdinaryFilesByName) {
   for (const char* f : {"b.SUF", "a.suf", "c.atr"}) write(f);
   mkdir("d.suf");
