@@ -1,0 +1,76 @@
+// Feeds arbitrary bytes to the tokeniser and the statement readers as a scene file and
+// checks that every run ends at the end of the file or with the fatal exit code 20,
+// with a terminated token text of at most 31 characters.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos/exit.h"
+#include "toolkit/scanner.h"
+#include "toolkit/statements.h"
+
+namespace {
+
+void make_scratch_folder() {
+  // Inside the current folder, which the fuzz run owns and removes.
+  char tmpl[] = "kxfuzz-scan-XXXXXX";
+  if (!::mkdtemp(tmpl) || ::chdir(tmpl) != 0) std::abort();
+  // The reporter's lines are not of interest here.
+  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+}
+
+void check_token() {
+  if (std::memchr(token_text, '\0', TOKEN_TEXT_SIZE) == nullptr) std::abort();
+  if (std::strlen(token_text) == 0 || std::strlen(token_text) > TOKEN_TEXT_MAX) std::abort();
+}
+
+bool is_transform(int16_t t) {
+  return t == KW_MAT || t == KW_MOV || t == KW_ROTX || t == KW_ROTY || t == KW_ROTZ ||
+         t == KW_SCAL || t == KW_VEC;
+}
+
+// Reads the file the way the scene readers do: names, colours, transforms, skips.
+void read_all() {
+  char name[NAME_SIZE];
+  Matrix m;
+  FixVector colour{};
+  scan_open("input.txt");
+  while (!scan_eof) {
+    check_token();
+    if (token == TOKEN_NAME) {
+      scan_name(name);
+      if (std::memchr(name, '\0', sizeof name) == nullptr) std::abort();
+    } else if (token == TOKEN_NUMBER || token == KW_RGB || token == KW_HSV) {
+      scan_color(colour);
+    } else if (is_transform(token)) {
+      scan_transform(m);
+    } else if (token == KW_OBJ) {
+      scan_skip_to("{");
+    } else {
+      scan_next();
+    }
+  }
+  scan_next();  // past the end: fatal
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = (make_scratch_folder(), true);
+  (void)ready;
+  FILE* fp = std::fopen("input.txt", "wb");
+  if (!fp) return 0;
+  if (size) std::fwrite(data, 1, size, fp);
+  std::fclose(fp);
+  try {
+    read_all();
+  } catch (const dos::ToolExit& e) {
+    if (e.code != 20) std::abort();
+  }
+  scan_close();
+  return 0;
+}

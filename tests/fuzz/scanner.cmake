@@ -1,0 +1,1 @@
+kx_fuzz(scanner SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_scanner.cpp DEPS kx_toolkit)
