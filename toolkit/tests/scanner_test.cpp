@@ -162,8 +162,8 @@ TEST_F(ScannerTest, OpenResetsStateAndFindsNameCaseInsensitively) {
 }
 
 TEST_F(ScannerTest, UnopenableFileIsFatal) {
-  // A file that cannot be opened.
-  std::string missing = (dir_ / "none.suf").string();
+  // A file that cannot be opened; a name longer than 63 characters is shown whole.
+  std::string missing = (dir_ / (std::string(100, 'n') + ".suf")).string();
   expect_fatal([&] { scan_open(missing.c_str()); });
   EXPECT_EQ(output(), missing + "  1 : ファイル " + missing + " がオープンできません。\n");
 }
