@@ -266,6 +266,8 @@ TEST_F(SufReaderTest, ErrorsAndRecovery) {
       {"obj suf a { parts b } obj suf b { }", "オブジェクト名 b は登録されていません。", false,
        -1},
       {"obj suf a { prim tri ( 0 0 0 1 0 0 0 1 0 ) }", " tri が存在します。", false, -1},
+      // Bytes of a Shift-JIS character are one-byte tokens and reach the message as read.
+      {"obj suf a { prim \x82\xa0 0 0 0 1 0 0 0 1 0 ) }", " \x82 が存在します。", false, -1},
       {"obj a { }", "サーフィスモデルではありません。", false, -1},
       {"obj suf a atr x }", " { がありません。", false, -1},
       {"obj suf a { prim poly 0 0 0 0 1 0 0 0 1 0 ) }", " ( がありません。", false, -1},
