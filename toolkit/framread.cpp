@@ -70,13 +70,9 @@ void copy_token_text(Name& dst) {
   dst[FRAME_NAME_SIZE - 1] = '\0';
 }
 
-void reset_env() {
-  g_state.env.back = FixVector{0, 0, 0};
-  g_state.env.star = 0;
-  g_state.env.gladflag = 0;
-  g_state.env.depth = 0;
-  g_state.env.map[0] = '\0';
-}
+// A new file starts without environment: every field is cleared, so that nothing of a
+// file read before reaches its frames.
+void reset_env() { g_state.env = EnvData{}; }
 
 void clear_name_list() {
   g_state.name_pool_used = 0;

@@ -328,6 +328,18 @@ TEST_F(FrameReaderTest, EnvBlockCarriesOverFramesUntilReplaced) {
   EXPECT_EQ(output(), "");
 }
 
+TEST_F(FrameReaderTest, ANewFileStartsWithoutTheEnvOfTheFileBefore) {
+  ASSERT_NE(first("env { glad ( 0 1 0 0.5 1 ) depth ( 5 1 ) } fram { eye deg ( 60 ) }"), nullptr);
+  frame_close();
+  FrameData* f = first("fram { eye deg ( 60 ) }");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->env.gladflag, 0);
+  EXPECT_EQ(f->env.gladnum, 0);
+  EXPECT_EQ(f->env.glad.y, 0);
+  EXPECT_EQ(f->env.gladcol[0].x, 0);
+  EXPECT_EQ(f->env.depthcol.x, 0);
+}
+
 TEST_F(FrameReaderTest, LightFieldsOfAnEarlierFrameDoNotLeakIntoTheNext) {
   ASSERT_TRUE(open("fram { eye scr ( 1 1 ) mov ( 5 5 5 ) light spot ( 1 0 0 1 5 9 ) }\n"
                    "fram { eye scr ( 1 1 ) light pal ( 1 0 0 1 ) }\n"));
