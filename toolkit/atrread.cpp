@@ -183,7 +183,8 @@ Atr* read_atr(const char* path, Atr* list) {
     Atr work;
     read_atr_block(work);
     if (error_level >= LEVEL_ERROR) continue;
-    auto* record = static_cast<Atr*>(arena_malloc(static_cast<int32_t>(sizeof(Atr))));
+    static_assert(sizeof(Atr) <= ATR_CHARGE);
+    auto* record = static_cast<Atr*>(arena_malloc(ATR_CHARGE));
     *record = work;
     record->next = nullptr;
     if (tail)

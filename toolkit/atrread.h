@@ -14,6 +14,10 @@ namespace toolkit {
 inline constexpr int ATR_NAME_SIZE = 32;     // at most 31 characters and a NUL
 inline constexpr int ATR_MAPFILE_SIZE = 64;  // at most 63 characters and a NUL
 
+// What a record costs in the arena: fixed, so that an arena of a given size holds the
+// same records on every host.
+inline constexpr int32_t ATR_CHARGE = 320;
+
 // Map kinds.
 inline constexpr int16_t MAP_NONE = 0;
 inline constexpr int16_t MAP_COLOR = 1;  // "colormap"

@@ -278,10 +278,11 @@ SufObject* find_object(SufObject* list, const char* name) {
   return nullptr;
 }
 
-template <typename T>
+// A cleared arena record, charged at its fixed size.
+template <typename T, int32_t Charge>
 T* arena_new() {
-  static_assert(sizeof(T) % 2 == 0);
-  auto* p = static_cast<T*>(arena_malloc(static_cast<int32_t>(sizeof(T))));
+  static_assert(sizeof(T) <= Charge && Charge % 2 == 0);
+  auto* p = static_cast<T*>(arena_malloc(Charge));
   *p = T{};
   return p;
 }
@@ -290,7 +291,7 @@ void read_placement(const Matrix& current) {
   Name name = {};
   scan_name(name);
   if (!g_state.objects) return;
-  auto* placement = arena_new<Placement>();
+  auto* placement = arena_new<Placement, PLACEMENT_CHARGE>();
   placement->mat = current;
   placement->object = find_object(g_state.objects, name);
   if (!placement->object) framread_error(14, name);
@@ -301,12 +302,12 @@ void read_placement(const Matrix& current) {
 void read_placement_names(const Matrix& current) {
   Name name = {};
   scan_name(name);
-  auto* placement = arena_new<Placement>();
+  auto* placement = arena_new<Placement, PLACEMENT_CHARGE>();
   placement->mat = current;
   add_object_name(name);
   SufObject* object = find_object(g_state.objects, name);
   if (!object) {
-    object = arena_new<SufObject>();
+    object = arena_new<SufObject, SUF_OBJECT_CHARGE>();
     std::memcpy(object->name, name, sizeof name);
     object->next = g_state.objects;
     g_state.objects = object;

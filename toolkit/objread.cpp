@@ -58,11 +58,13 @@ struct ReaderState {
 };
 ReaderState g_state;
 
-// Arena records are charged their host size, rounded to an even count as the arena asks.
-template <typename T>
+// A cleared arena record, charged at its fixed size.
+template <typename T, int32_t Charge>
 T* arena_new() {
-  static_assert(sizeof(T) % 2 == 0);
-  return static_cast<T*>(arena_malloc(static_cast<int32_t>(sizeof(T))));
+  static_assert(sizeof(T) <= Charge && Charge % 2 == 0);
+  auto* p = static_cast<T*>(arena_malloc(Charge));
+  *p = T{};
+  return p;
 }
 
 void copy_name(Name& dst, const char* src) {
@@ -208,7 +210,7 @@ void read_obj_body(SufObject* object, int16_t atrindex, const Matrix& matrix) {
         scan_next();
         Name name = {};
         scan_name(name);
-        auto* placement = arena_new<Placement>();
+        auto* placement = arena_new<Placement, PLACEMENT_CHARGE>();
         placement->object = find_suf_object(name);
         if (!placement->object) objread_error(17, name);
         placement->mat = scope.current;
@@ -219,8 +221,7 @@ void read_obj_body(SufObject* object, int16_t atrindex, const Matrix& matrix) {
       case KW_PRIM: {
         scan_next();
         ++object->polynum;
-        auto* poly = arena_new<Poly>();
-        *poly = Poly{};
+        auto* poly = arena_new<Poly, POLY_CHARGE>();
         poly->atrindex = scope.atrindex;
         read_prim(poly, scope.current);
         poly->next = object->poly;
@@ -319,7 +320,7 @@ bool read_obj_block() {
   store_atr_names(&object);
   compute_bounds(&object);
 
-  auto* record = arena_new<SufObject>();
+  auto* record = arena_new<SufObject, SUF_OBJECT_CHARGE>();
   *record = object;
   record->next = g_state.list;
   g_state.list = record;

@@ -23,6 +23,12 @@ struct Placement;
 // Size of a name field: at most 31 characters and the terminating NUL.
 inline constexpr int SUF_NAME_SIZE = 32;
 
+// What each record costs in the arena: fixed, so that an arena of a given size holds the
+// same records on every host.
+inline constexpr int32_t SUF_OBJECT_CHARGE = 128;
+inline constexpr int32_t POLY_CHARGE = 88;
+inline constexpr int32_t PLACEMENT_CHARGE = 144;
+
 // Polygon kinds: bit 0 = vertex normals present, bit 1 = (u, v) coordinates present.
 inline constexpr int16_t PRIM_POLY = 0;     // "poly"
 inline constexpr int16_t PRIM_SHADE = 1;    // "shade"
