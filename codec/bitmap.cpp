@@ -1,0 +1,101 @@
+#include "codec/bitmap.h"
+
+#include "codec/colour.h"
+
+namespace vrl {
+namespace {
+
+uint32_t get_u32le(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void put_u16le(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void put_u32le(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// Place of pixel (py, px) of a macroblock (0..15 each) in its 256 luminance bytes.
+constexpr uint32_t luma_offset(int py, int px) {
+  return uint32_t((py / 8) * 128 + (px / 8) * 64 + (py % 8) * 8 + px % 8);
+}
+
+}  // namespace
+
+bool bmp_to_yyuv(const uint8_t* bmp, size_t bmp_size, uint8_t* yyuv, size_t yyuv_size) {
+  if (bmp_size < kBmpHeaderBytes) return false;
+  int32_t width = static_cast<int32_t>(get_u32le(bmp + 18));
+  int32_t height = static_cast<int32_t>(get_u32le(bmp + 22));
+  uint16_t bits = static_cast<uint16_t>(bmp[28] | bmp[29] << 8);
+  if (bits != 24 || width != kPictureWidth) return false;
+  int32_t mb_rows = height / 16;
+  if (mb_rows <= 0) return false;  // top-down or fewer than 16 rows: nothing to convert
+  int rows = 16 * mb_rows;
+  if (bmp_size < bmp_file_bytes(rows) || yyuv_size < size_t(mb_rows) * kMacroblockRowBytes) return false;
+
+  for (int mrow = 0; mrow < mb_rows; ++mrow) {
+    for (int mcol = 0; mcol < 16; ++mcol) {
+      uint8_t* mb = yyuv + size_t(mrow) * kMacroblockRowBytes + size_t(mcol) * kMacroblockBytes;
+      int usum[64] = {}, vsum[64] = {};
+      for (int py = 0; py < 16; ++py) {
+        int y = 16 * mrow + py;  // picture row from the top
+        const uint8_t* src = bmp + kBmpHeaderBytes + size_t(kBmpRowBytes) * size_t(rows - 1 - y) + 3 * 16 * mcol;
+        for (int px = 0; px < 16; ++px) {
+          Yuv c = rgb_to_yuv(src[3 * px + 2], src[3 * px + 1], src[3 * px]);
+          mb[luma_offset(py, px)] = static_cast<uint8_t>(c.y);
+          int k = (py / 2) * 8 + px / 2;
+          usum[k] += c.u;
+          vsum[k] += c.v;
+        }
+      }
+      for (int k = 0; k < 64; ++k) {
+        mb[256 + k] = static_cast<uint8_t>((usum[k] + 2) >> 2);
+        mb[320 + k] = static_cast<uint8_t>((vsum[k] + 2) >> 2);
+      }
+    }
+  }
+  return true;
+}
+
+bool yyuv_to_bmp(const uint8_t* yyuv, size_t yyuv_size, uint8_t* bmp, size_t bmp_size, int width, int height) {
+  if (width != kPictureWidth || height <= 0 || height % 16 != 0) return false;
+  int mb_rows = height / 16;
+  if (yyuv_size < size_t(mb_rows) * kMacroblockRowBytes || bmp_size < bmp_file_bytes(height)) return false;
+
+  uint32_t image_bytes = uint32_t(width) * uint32_t(height) * 3;
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put_u32le(bmp + 2, kBmpHeaderBytes + image_bytes);
+  put_u16le(bmp + 6, 0);
+  put_u16le(bmp + 8, 0);
+  put_u32le(bmp + 10, kBmpHeaderBytes);
+  put_u32le(bmp + 14, 40);
+  put_u32le(bmp + 18, uint32_t(int32_t(width)));
+  put_u32le(bmp + 22, uint32_t(int32_t(height)));
+  put_u16le(bmp + 26, 1);
+  put_u16le(bmp + 28, 24);
+  put_u32le(bmp + 30, 0);
+  put_u32le(bmp + 34, image_bytes);
+  for (int off = 38; off < 54; off += 4) put_u32le(bmp + off, 0);
+
+  for (int mrow = 0; mrow < mb_rows; ++mrow) {
+    for (int mcol = 0; mcol < 16; ++mcol) {
+      const uint8_t* mb = yyuv + size_t(mrow) * kMacroblockRowBytes + size_t(mcol) * kMacroblockBytes;
+      for (int py = 0; py < 16; ++py) {
+        int y = 16 * mrow + py;
+        uint8_t* dst = bmp + kBmpHeaderBytes + size_t(kBmpRowBytes) * size_t(height - 1 - y) + 3 * 16 * mcol;
+        for (int px = 0; px < 16; ++px) {
+          int k = (py / 2) * 8 + px / 2;
+          Rgb c = yuv_to_rgb(mb[luma_offset(py, px)], mb[256 + k], mb[320 + k]);
+          dst[3 * px] = static_cast<uint8_t>(c.b);
+          dst[3 * px + 1] = static_cast<uint8_t>(c.g);
+          dst[3 * px + 2] = static_cast<uint8_t>(c.r);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace vrl

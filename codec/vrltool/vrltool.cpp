@@ -1,0 +1,240 @@
+#include "codec/vrltool/vrltool.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codec/vrldll.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/files.h"
+#include "platform/dos/outfile.h"
+#include "platform/dos/textout.h"
+#include "platform/win/globalmem.h"
+
+namespace vrltool {
+namespace {
+
+// The program's messages.
+constexpr const char* kUsage =
+    "使い方: vrltool bmp2yyuv 入力.bmp 出力.yyuv\n"
+    "        vrltool yyuv2bmp 入力.yyuv 出力.bmp\n"
+    "        vrltool compress [--height N] [--qtable ファイル] [--level N | --attr ファイル] 入力.yyuv 出力.vrl\n"
+    "        vrltool uncompress [--height N] 入力.vrl 出力.yyuv\n";
+constexpr const char* kMsgCannotOpen = "%s が開けません\n";
+constexpr const char* kMsgCannotRead = "%s が読めません\n";
+constexpr const char* kMsgCannotWrite = "%s が書けません\n";
+constexpr const char* kMsgWrongSize = "%s の大きさが正しくありません (%zu バイト、%s)\n";
+constexpr const char* kNeedYyuvRows = "6144 バイトの倍数が必要です";
+constexpr const char* kNeedQtable = "128 バイトが必要です";
+constexpr const char* kNeedAttr = "240 バイトが必要です";
+constexpr const char* kMsgTooShort = "%s が短すぎます (%zu バイト、%zu バイト以上が必要です)\n";
+constexpr const char* kMsgBadValue = "オプション %s の値 %s が正しくありません\n";
+constexpr const char* kMsgMissingValue = "オプション %s に値がありません\n";
+constexpr const char* kMsgUnknownOption = "不明なオプション %s\n";
+constexpr const char* kMsgLevelAndAttr = "--level と --attr は同時に指定できません\n";
+constexpr const char* kMsgNoMemory = "メモリが足りません\n";
+constexpr const char* kMsgBmpRefused =
+    "%s を変換できません (24 ビット、幅 256、高さ 16 以上のボトムアップ形式のみ)\n";
+constexpr const char* kMsgCompressFailed = "%s を圧縮できません (高さ 16..255、符号 65,500 バイトまで)\n";
+constexpr const char* kMsgUncompressFailed = "%s を伸張できません (符号が壊れているか短すぎます)\n";
+
+constexpr uint32_t kPictureRowBytes = 6144;
+constexpr uint32_t kCodeBlockBytes = 131072;
+
+[[noreturn]] void fail(const char* format, const char* arg) {
+  dos::print_msg(stderr, format, arg);
+  dos::exit_program(1);
+}
+
+[[noreturn]] void usage() {
+  dos::print_text(stderr, kUsage);
+  dos::exit_program(1);
+}
+
+std::vector<uint8_t> read_file(const std::string& name) {
+  FILE* fp = dos::open_existing(name, "rb");
+  if (!fp) fail(kMsgCannotOpen, name.c_str());
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) data.insert(data.end(), buf, buf + n);
+  bool bad = std::ferror(fp) != 0;
+  std::fclose(fp);
+  if (bad) fail(kMsgCannotRead, name.c_str());
+  return data;
+}
+
+void write_file(const std::string& name, const uint8_t* data, size_t n) {
+  dos::OutputFile out;
+  if (!out.open(name) || !out.write(data, n) || !out.commit()) fail(kMsgCannotWrite, name.c_str());
+}
+
+// A global memory block that lives as long as the object; `bytes` may be 0.
+class Block {
+ public:
+  explicit Block(size_t bytes) : h_(win::GlobalAlloc(win::GHND, static_cast<uint32_t>(bytes))), size_(bytes) {
+    if (!h_) {
+      dos::print_text(stderr, kMsgNoMemory);
+      dos::exit_program(1);
+    }
+  }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  ~Block() { win::GlobalFree(h_); }
+  win::HGLOBAL handle() const { return h_; }
+  void fill(const std::vector<uint8_t>& data) {
+    std::memcpy(win::GlobalLock(h_), data.data(), data.size());
+    win::GlobalUnlock(h_);
+  }
+  // Writes the first n bytes of the block.
+  void save(const std::string& name, size_t n) {
+    auto* p = static_cast<const uint8_t*>(win::GlobalLock(h_));
+    std::vector<uint8_t> copy(p, p + n);
+    win::GlobalUnlock(h_);
+    write_file(name, copy.data(), copy.size());
+  }
+
+ private:
+  win::HGLOBAL h_;
+  size_t size_;
+};
+
+struct Options {
+  int height = 240;
+  std::string qtable, attr;
+  int level = -1;
+  std::vector<std::string> files;
+};
+
+int parse_number(const char* option, const char* text, int lo, int hi) {
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (errno || end == text || *end || v < lo || v > hi) {
+    dos::print_msg(stderr, kMsgBadValue, option, text);
+    dos::exit_program(1);
+  }
+  return static_cast<int>(v);
+}
+
+// Parses the options a command allows; everything else is a file name.
+Options parse(int argc, char** argv, bool compress_options, bool height_option) {
+  Options o;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (!dos::is_option(a)) {
+      o.files.push_back(a);
+      continue;
+    }
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) fail(kMsgMissingValue, argv[i]);
+      return argv[++i];
+    };
+    if (height_option && a == "--height") {
+      o.height = parse_number("--height", value(), 16, 32767);
+    } else if (compress_options && a == "--qtable") {
+      o.qtable = value();
+    } else if (compress_options && a == "--attr") {
+      o.attr = value();
+    } else if (compress_options && a == "--level") {
+      o.level = parse_number("--level", value(), 0, 15);
+    } else {
+      fail(kMsgUnknownOption, argv[i]);
+    }
+  }
+  if (o.files.size() != 2) usage();
+  if (o.level >= 0 && !o.attr.empty()) {
+    dos::print_text(stderr, kMsgLevelAndAttr);
+    dos::exit_program(1);
+  }
+  return o;
+}
+
+void wrong_size(const std::string& name, size_t size, const char* need) {
+  dos::print_msg(stderr, kMsgWrongSize, name.c_str(), size, need);
+  dos::exit_program(1);
+}
+
+int bmp2yyuv(const Options& o) {
+  std::vector<uint8_t> bmp = read_file(o.files[0]);
+  // The picture's rows follow the bitmap's height; BMP2YYUV checks the rest.
+  int32_t height = bmp.size() >= 26 ? static_cast<int32_t>(bmp[22] | bmp[23] << 8 | bmp[24] << 16 |
+                                                           static_cast<uint32_t>(bmp[25]) << 24)
+                                    : 0;
+  int32_t rows = height / 16 > 0 && height / 16 <= 0xFFFF ? height / 16 : 0;
+  Block in(bmp.size()), out(size_t(rows) * kPictureRowBytes);
+  in.fill(bmp);
+  if (BMP2YYUV(in.handle(), out.handle()) != 1) fail(kMsgBmpRefused, o.files[0].c_str());
+  out.save(o.files[1], size_t(rows) * kPictureRowBytes);
+  return 0;
+}
+
+int yyuv2bmp(const Options& o) {
+  std::vector<uint8_t> pic = read_file(o.files[0]);
+  size_t rows = pic.size() / kPictureRowBytes;
+  if (pic.empty() || pic.size() % kPictureRowBytes != 0 || 16 * rows > 32767)
+    wrong_size(o.files[0], pic.size(), kNeedYyuvRows);
+  int height = static_cast<int>(16 * rows);
+  size_t bmp_bytes = 54 + size_t(768) * size_t(height);
+  Block in(pic.size()), out(bmp_bytes);
+  in.fill(pic);
+  if (YYUV2BMP(in.handle(), out.handle(), 256, static_cast<int16_t>(height)) != 1)
+    fail(kMsgCannotWrite, o.files[1].c_str());
+  out.save(o.files[1], bmp_bytes);
+  return 0;
+}
+
+int compress(const Options& o) {
+  std::vector<uint8_t> pic = read_file(o.files[0]);
+  size_t need = size_t(o.height / 16) * kPictureRowBytes;
+  if (pic.size() < need) {
+    dos::print_msg(stderr, kMsgTooShort, o.files[0].c_str(), pic.size(), need);
+    dos::exit_program(1);
+  }
+  std::vector<uint8_t> table;
+  if (!o.qtable.empty()) {
+    table = read_file(o.qtable);
+    if (table.size() != 128) wrong_size(o.qtable, table.size(), kNeedQtable);
+  }
+  std::vector<uint8_t> attributes(240, static_cast<uint8_t>(o.level < 0 ? 0 : o.level));
+  if (!o.attr.empty()) {
+    attributes = read_file(o.attr);
+    if (attributes.size() != 240) wrong_size(o.attr, attributes.size(), kNeedAttr);
+  }
+  Block in(pic.size()), code(kCodeBlockBytes);
+  in.fill(pic);
+  int32_t n = COMPRESSVRL(in.handle(), code.handle(), static_cast<int16_t>(o.height),
+                          table.empty() ? nullptr : table.data(), attributes.data());
+  if (n <= 0) fail(kMsgCompressFailed, o.files[0].c_str());
+  code.save(o.files[1], static_cast<size_t>(n));
+  return 0;
+}
+
+int uncompress(const Options& o) {
+  std::vector<uint8_t> vrl = read_file(o.files[0]);
+  size_t bytes = size_t(o.height / 16) * kPictureRowBytes;
+  Block in(vrl.size()), out(bytes);
+  in.fill(vrl);
+  if (UNCOMPRESSVRL(in.handle(), out.handle(), static_cast<int16_t>(o.height)) != 1)
+    fail(kMsgUncompressFailed, o.files[0].c_str());
+  out.save(o.files[1], bytes);
+  return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  if (argc < 2) usage();
+  std::string command = argv[1];
+  INITIAL_VRL();
+  if (command == "bmp2yyuv") return bmp2yyuv(parse(argc, argv, false, false));
+  if (command == "yyuv2bmp") return yyuv2bmp(parse(argc, argv, false, false));
+  if (command == "compress") return compress(parse(argc, argv, true, true));
+  if (command == "uncompress") return uncompress(parse(argc, argv, false, true));
+  usage();
+}
+
+}  // namespace vrltool
