@@ -1,0 +1,196 @@
+// End-to-end runs of tarvock on small fixture files and on the bundled examples.
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+const char* const ENV = "KX3D_CHARSET=utf8";
+
+const char* const PLATE_SUF =
+    "obj suf plate {\n"
+    "  atr paint\n"
+    "  prim poly ( 0 0 0  10 0 0  10 20 0  0 20 0 )\n"
+    "  atr lamp\n"
+    "  prim shade ( 0 0 1 0 0 1  1 0 1 0 0 1  0 1 1 0 0 1 )\n"
+    "}\n";
+const char* const TWO_OBJECTS_SUF =
+    "obj suf first { atr paint prim poly ( 0 0 0 1 0 0 0 1 0 ) }\n"
+    "obj suf second { atr paint prim poly ( 0 0 0 2 0 0 0 2 0 2 2 0 ) }\n";
+const char* const COLORS_ATR =
+    "atr paint { col ( 1 ) amb ( 0.25 ) dif ( 0.5 ) }\n"
+    "atr lamp { col ( rgb ( 1 0 0 ) ) amb ( 1 ) }\n";
+const char* const TWO_PLATES_FRM =
+    "fram {\n"
+    "  eye deg ( 60 )\n"
+    "  obj plate\n"
+    "  { mov ( 100 0 0 ) obj plate }\n"
+    "}\n";
+
+std::string usage_start() { return "tarvock  KX-3D モデルコンバータ  Ver.2.00\n使用法: tarvock"; }
+
+class Tarvock : public e2e::Scratch {
+ protected:
+  void SetUp() override {
+    Scratch::SetUp();
+    e2e::write_file(path("plate.suf"), PLATE_SUF);
+    e2e::write_file(path("two.suf"), TWO_OBJECTS_SUF);
+    e2e::write_file(path("colors.atr"), COLORS_ATR);
+    e2e::write_file(path("scene.frm"), TWO_PLATES_FRM);
+  }
+  e2e::RunResult tarvock(const std::vector<std::string>& args) {
+    return e2e::run(dir, "tarvock", args, ENV);
+  }
+  size_t size_of(const std::string& name) { return e2e::read_file(path(name)).size(); }
+};
+
+TEST_F(Tarvock, PaletteOnlyRunWritesTheColFile) {
+  auto r = tarvock({"-zscale.dat", "colors.atr"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "使用色数: 2 色\n");
+  EXPECT_EQ(r.err,
+            "スケール情報を scale.dat に出力します。\n\nReading Attribute File\ncolors.atr\n");
+  const std::string col = e2e::read_file(path("colors.COL"));
+  ASSERT_EQ(col.size(), 1024u);
+  EXPECT_EQ(col.substr(0, 2), std::string("\x88\x00", 2));
+  EXPECT_EQ(col.substr(30, 2), std::string("\x5F\x4C", 2));  // lamp at (I 0, C 15)
+  EXPECT_FALSE(e2e::exists(path("colors.AGC")));
+  EXPECT_TRUE(e2e::exists(path("scale.dat")));
+  EXPECT_EQ(size_of("scale.dat"), 0u);
+}
+
+TEST_F(Tarvock, ModelRunWritesGeometryAndAppendsScaleLines) {
+  for (int i = 0; i < 2; ++i) {
+    auto r = tarvock({"-zscale.dat", "plate.suf", "colors.atr"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "使用色数: 2 色\nparts plate :     3△\nobj plate :     3△\n");
+    EXPECT_NE(r.err.find("Reading Object File\nplate.suf\n"), std::string::npos);
+  }
+  // 4 count bytes; a facet packet of 2 triangles (56 bytes); the unshaded shade polygon
+  // as a flat packet (28).
+  EXPECT_EQ(size_of("plate.AGC"), 4u + 56 + 28);
+  EXPECT_FALSE(e2e::exists(path("plate.COL")));
+  EXPECT_EQ(e2e::read_file(path("scale.dat")),
+            "plate  0.0249939  0 0 0 0.499878 0.0249939 0.249939\n"
+            "plate  0.0249939  0 0 0 0.499878 0.0249939 0.249939\n");
+}
+
+TEST_F(Tarvock, FramePlacementsAndOutputNames) {
+  auto r = tarvock({"scene.frm", "plate.suf", "colors.atr"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "使用色数: 2 色\nparts plate :     3△\nparts plate :     3△\nobj scene :     6△\n");
+  EXPECT_TRUE(e2e::exists(path("scene.AGC")));
+
+  // Without a frame file only the object read last is converted.
+  r = tarvock({"two.suf", "colors.atr"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("parts second :     2△\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("first"), std::string::npos);
+
+  // -o replaces the extension; -agd names the files .AGD and .ACD.
+  r = tarvock({"-oout/model.xyz", "-agd", "plate.suf", "colors.atr"});
+  EXPECT_EQ(r.code, 1);  // the folder out does not exist
+  EXPECT_NE(r.out.find("out/model.AGD がオープンできませんでした。\n"), std::string::npos);
+  r = tarvock({"-omodel.xyz", "-agd", "-zscale.dat", "plate.suf", "colors.atr"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(e2e::exists(path("model.AGD")));
+  EXPECT_FALSE(e2e::exists(path("scale.dat")));  // the AGD run writes no scale line
+  r = tarvock({"-agd", "colors.atr"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(size_of("colors.ACD"), 1128u);
+  EXPECT_FALSE(e2e::exists(path("colors.AGD")));
+}
+
+TEST_F(Tarvock, WildcardsAndResponseFiles) {
+  e2e::write_file(path("old.agc"), "x");
+  e2e::write_file(path("old.col"), "x");
+  e2e::write_file(path("args.txt"), "-zscale.dat\nplate.suf colors.atr\n");
+  auto r = tarvock({"p*.*", "c*"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(e2e::exists(path("plate.AGC")));
+  r = tarvock({"@args.txt"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(size_of("scale.dat"), 52u);
+}
+
+TEST_F(Tarvock, CommandLineErrors) {
+  const std::string option_error = "コマンドラインエラー：オプション指定の誤り\nエラーが発生しました。\n\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out_start;
+    std::string err_end;
+  } cases[] = {
+      {{}, usage_start(), ""},
+      {{"-?"}, usage_start(), ""},
+      {{"plate", "colors.atr"}, "illegal ext(plate)\n" + usage_start(), ""},
+      {{"plate.suf"}, "", "\nコマンドラインエラー：アトリビュートファイルがありません。\nエラーが発生しました。\n\n"},
+      {{"-icm=7", "colors.atr"}, "", option_error},
+      {{"-icm=0", "-imax=1", "colors.atr"}, "", option_error},
+      {{"-s=100", "colors.atr"}, "", option_error},
+      {{"/agd", "colors.atr"}, "", "コマンドラインエラー：オプションの指定の誤り\nエラーが発生しました。\n\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = tarvock(c.args);
+    EXPECT_EQ(r.code, 1) << (c.args.empty() ? "" : c.args[0]);
+    EXPECT_EQ(r.out.rfind(c.out_start, 0), 0u) << r.out;
+    ASSERT_GE(r.err.size(), c.err_end.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - c.err_end.size()), c.err_end) << r.err;
+  }
+}
+
+TEST_F(Tarvock, RunFailuresLeaveNoOutput) {
+  e2e::write_file(path("noeye.frm"), "fram { obj plate }\n");
+  e2e::write_file(path("empty.frm"), "fram { eye deg ( 60 ) }\n");
+  e2e::write_file(path("unknown.suf"), "obj suf odd { atr nope prim poly ( 0 0 0 1 0 0 0 1 0 ) }\n");
+  e2e::write_file(path("scale.dat"), "earlier  1  0 0 0 0 0 0\n");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+    std::string absent;
+  } cases[] = {
+      {{"-zscale.dat", "-s820", "plate.suf", "colors.atr"}, 1, "スケールの値が大きすぎます\n", "plate.AGC"},
+      {{"-agd", "-s820", "plate.suf", "colors.atr"}, 1, "スケールの値が大きすぎます\n", "plate.AGD"},
+      {{"-zscale.dat", "noeye.frm", "plate.suf", "colors.atr"}, 1, "フレームファイルが異常です\n", "noeye.AGC"},
+      {{"-zscale.dat", "empty.frm", "plate.suf", "colors.atr"}, 1, "変換するオブジェクトがありません。\n",
+       "empty.AGC"},
+      {{"unknown.suf", "colors.atr"}, 1, "アトリビュート nope が登録されていません。", "unknown.AGC"},
+      {{"-icm=6", "-cmax=1", "colors.atr"}, 1, "使用色数が最大登録可能色数 512 を越えました。\n", "colors.COL"},
+      {{"-kx3d", "plate.suf", "colors.atr"}, 1, "", "plate.AGC"},
+      {{"missing.atr"}, 20, "ファイル missing.atr がオープンできません。", "missing.COL"},
+  };
+  for (const Case& c : cases) {
+    auto r = tarvock(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args.back();
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_FALSE(e2e::exists(path(c.absent))) << c.absent;
+  }
+  EXPECT_EQ(e2e::read_file(path("scale.dat")), "earlier  1  0 0 0 0 0 0\n");
+  auto r = tarvock({"-kx3d-pa", "plate.suf", "colors.atr"});
+  EXPECT_NE(r.err.find("KX3D表示はこのシステムでは使用できません。\n"), std::string::npos);
+  // The given scale at its limit passes.
+  r = tarvock({"-s819", "plate.suf", "colors.atr"});
+  EXPECT_EQ(r.code, 0) << r.out;
+}
+
+TEST_F(Tarvock, ConvertsTheBundledExamples) {
+  for (const char* f : {"car.atr", "car.frm", "body.suf", "wheel.suf", "lamp.suf", "ground.suf"})
+    e2e::write_file(path(f), e2e::read_file(std::string(KX_SOURCE_DIR "/examples/") + f));
+  auto r = tarvock({"-ocar", "-zscale.dat", "car.frm", "body.suf", "wheel.suf", "lamp.suf", "car.atr"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("obj car :   140△\n"), std::string::npos) << r.out;
+  r = tarvock({"-zscale.dat", "ground.suf", "car.atr"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  r = tarvock({"car.atr"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "使用色数: 7 色\n");
+  const std::string scale = e2e::read_file(path("scale.dat"));
+  EXPECT_EQ(scale.rfind("car  0.00497437  ", 0), 0u) << scale;
+  EXPECT_NE(scale.find("\nground  0.0012207  "), std::string::npos) << scale;
+  EXPECT_EQ(size_of("car.COL"), 1024u);
+  EXPECT_GT(size_of("car.AGC"), 4u);
+  EXPECT_GT(size_of("ground.AGC"), 4u);
+}
+
+}  // namespace
