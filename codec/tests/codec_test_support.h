@@ -23,7 +23,7 @@ class Handle {
  public:
   explicit Handle(size_t bytes, uint8_t fill = 0) : h_(win::GlobalAlloc(win::GMEM_MOVEABLE, uint32_t(bytes))) {
     auto* p = static_cast<uint8_t*>(win::GlobalLock(h_));
-    std::memset(p, fill, bytes);
+    if (bytes) std::memset(p, fill, bytes);
     win::GlobalUnlock(h_);
   }
   explicit Handle(const std::vector<uint8_t>& data) : Handle(data.size()) { set(data); }
@@ -32,7 +32,8 @@ class Handle {
   ~Handle() { win::GlobalFree(h_); }
   operator win::HGLOBAL() const { return h_; }
   void set(const std::vector<uint8_t>& data) {
-    std::memcpy(win::GlobalLock(h_), data.data(), data.size());
+    void* p = win::GlobalLock(h_);
+    if (!data.empty()) std::memcpy(p, data.data(), data.size());
     win::GlobalUnlock(h_);
   }
   std::vector<uint8_t> bytes(size_t n = SIZE_MAX) const {

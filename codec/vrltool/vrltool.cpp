@@ -86,7 +86,8 @@ class Block {
   ~Block() { win::GlobalFree(h_); }
   win::HGLOBAL handle() const { return h_; }
   void fill(const std::vector<uint8_t>& data) {
-    std::memcpy(win::GlobalLock(h_), data.data(), data.size());
+    void* p = win::GlobalLock(h_);
+    if (!data.empty()) std::memcpy(p, data.data(), data.size());
     win::GlobalUnlock(h_);
   }
   // Writes the first n bytes of the block.

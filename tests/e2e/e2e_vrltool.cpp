@@ -1,0 +1,142 @@
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace {
+
+using e2e::read_file;
+using e2e::write_file;
+
+class VrlTool : public e2e::Scratch {
+ protected:
+  e2e::RunResult vrltool(const std::vector<std::string>& args) { return e2e::run(dir, "vrltool", args); }
+  // A 24-bit 256 x `rows` bitmap with a smooth colour pattern.
+  void write_bmp(const std::string& name, int rows, int bits = 24) {
+    std::string b(54 + 768 * size_t(rows), '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, uint32_t(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 256);
+    put32(22, uint32_t(rows));
+    b[26] = 1;
+    b[28] = char(bits);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < 256; ++x) {
+        size_t p = 54 + 768 * size_t(y) + 3 * size_t(x);
+        b[p] = char(x / 2 + 40);
+        b[p + 1] = char((x + y) / 3 + 30);
+        b[p + 2] = char(y / 2 + 60);
+      }
+    write_file(path(name), b);
+  }
+};
+
+TEST_F(VrlTool, BitmapToCodeAndBack) {
+  write_bmp("in.bmp", 240);
+  auto r = vrltool({"bmp2yyuv", "in.bmp", "pic.yyuv"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(read_file(path("pic.yyuv")).size(), 92160u);
+  r = vrltool({"compress", "--level", "2", "pic.yyuv", "pic.vrl"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string code = read_file(path("pic.vrl"));
+  ASSERT_GT(code.size(), 1000u);
+  EXPECT_EQ(code.substr(0, 2), "\xFF\xFF");
+  r = vrltool({"uncompress", "pic.vrl", "back.yyuv"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string a = read_file(path("pic.yyuv")), b = read_file(path("back.yyuv"));
+  ASSERT_EQ(a.size(), b.size());
+  double err = 0;
+  for (size_t i = 0; i < a.size(); ++i) err += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+  EXPECT_LT(err / double(a.size()), 3.0);
+  r = vrltool({"yyuv2bmp", "back.yyuv", "out.bmp"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string bmp = read_file(path("out.bmp"));
+  EXPECT_EQ(bmp.size(), 184374u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+}
+
+TEST_F(VrlTool, OptionsShapeTheCode) {
+  write_file(path("grey.yyuv"), std::string(92160, '\x80'));
+  ASSERT_EQ(vrltool({"compress", "grey.yyuv", "default.vrl"}).code, 0);
+  EXPECT_EQ(read_file(path("default.vrl")).size(), 1660u);
+  std::string attr(240, '\0');
+  attr[0] = attr[1] = attr[2] = '\x80';
+  write_file(path("null.atr"), attr);
+  ASSERT_EQ(vrltool({"compress", "--attr", "null.atr", "grey.yyuv", "null.vrl"}).code, 0);
+  EXPECT_EQ(read_file(path("null.vrl")).size(), 1644u);
+  std::string table(128, '\x10');
+  write_file(path("q.tbl"), table);
+  ASSERT_EQ(vrltool({"compress", "--qtable", "q.tbl", "--level", "15", "grey.yyuv", "q.vrl"}).code, 0);
+  EXPECT_EQ(read_file(path("q.vrl")).substr(4, 128), table);
+  // One macroblock row.
+  write_file(path("row.yyuv"), std::string(6144, '\x80'));
+  ASSERT_EQ(vrltool({"compress", "--height", "16", "row.yyuv", "row.vrl"}).code, 0);
+  EXPECT_EQ(read_file(path("row.vrl")).size(), 232u);
+  ASSERT_EQ(vrltool({"uncompress", "--height", "16", "row.vrl", "row2.yyuv"}).code, 0);
+  EXPECT_EQ(read_file(path("row2.yyuv")), std::string(6144, '\x80'));
+}
+
+TEST_F(VrlTool, FailuresExitOneWithAMessageAndLeaveNoOutput) {
+  write_file(path("grey.yyuv"), std::string(92160, '\x80'));
+  write_file(path("short.yyuv"), std::string(6144, '\x80'));
+  write_file(path("odd.yyuv"), std::string(6000, '\x80'));
+  write_file(path("bad.atr"), std::string(239, '\0'));
+  write_file(path("bad.tbl"), std::string(129, '\0'));
+  write_file(path("bad.vrl"), std::string(500, '\0'));
+  std::string noise(92160, '\0');
+  uint32_t s = 7;
+  for (auto& c : noise) {
+    s = s * 1103515245u + 12345u;
+    c = char(s >> 16);
+  }
+  write_file(path("noise.yyuv"), noise);
+  write_bmp("eight.bmp", 240, 8);
+  write_bmp("tiny.bmp", 8);
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"explode", "a", "out"},
+      {"compress", "grey.yyuv"},
+      {"compress", "--bogus", "grey.yyuv", "out"},
+      {"compress", "--level", "16", "grey.yyuv", "out"},
+      {"compress", "--level", "x", "grey.yyuv", "out"},
+      {"compress", "--level"},
+      {"compress", "--level", "1", "--attr", "bad.atr", "grey.yyuv", "out"},
+      {"compress", "--attr", "bad.atr", "grey.yyuv", "out"},
+      {"compress", "--qtable", "bad.tbl", "grey.yyuv", "out"},
+      {"compress", "--qtable", "missing.tbl", "grey.yyuv", "out"},
+      {"compress", "missing.yyuv", "out"},
+      {"compress", "short.yyuv", "out"},
+      {"compress", "--height", "256", "grey.yyuv", "out"},
+      {"compress", "--height", "8", "grey.yyuv", "out"},
+      {"compress", "noise.yyuv", "out"},  // its code passes the size limit
+      {"uncompress", "bad.vrl", "out"},
+      {"uncompress", "--level", "1", "bad.vrl", "out"},
+      {"yyuv2bmp", "odd.yyuv", "out"},
+      {"bmp2yyuv", "eight.bmp", "out"},
+      {"bmp2yyuv", "tiny.bmp", "out"},
+      {"bmp2yyuv", "grey.yyuv", "out"},
+  };
+  for (const auto& args : cases) {
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    auto r = vrltool(args);
+    EXPECT_EQ(r.code, 1) << line;
+    EXPECT_FALSE(r.err.empty()) << line;
+    EXPECT_FALSE(e2e::exists(path("out"))) << line;
+  }
+  // No temporary output is left behind either.
+  DIR* d = opendir(dir.c_str());
+  ASSERT_NE(d, nullptr);
+  while (dirent* e = readdir(d)) EXPECT_NE(std::string(e->d_name).rfind(".kx3d-out", 0), 0u) << e->d_name;
+  closedir(d);
+}
+
+}  // namespace
