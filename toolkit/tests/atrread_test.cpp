@@ -220,33 +220,35 @@ TEST_F(AtrReaderTest, ListIsInReadingOrderOverFilesAndKeepsDuplicates) {
   EXPECT_EQ(p, nullptr);
 }
 
-// Each case: the file, a message the reader must print, whether the list is returned,
-// and the exit code when the reader ends the program (-1: it does not).
+// Each case: the file, a message the reader must print, the highest level reported
+// (below 10 the list is returned), and the exit code when the reader ends the program
+// (-1: it does not).
 TEST_F(AtrReaderTest, ErrorsAndRecovery) {
   struct Case {
     const char* text;
     const char* message;
-    bool kept;
+    int level;
     int exit;
   };
   const Case cases[] = {
-      {"atr suf s { }", "警告：古い規格の書式です。：suf が存在する。", true, -1},
-      {"atr x { } blk y { }", " atr がありません。", false, -1},
-      {"atr x col ( 1 ) }", " { がありません。", false, -1},
-      {"atr x { glow ( 0.5 ) }", " 0.5 が存在します。", false, -1},
-      {"atr x { col ( 1 }", " ) がありません。", false, -1},
-      {"atr x { col ( red ) }", "色情報がおかしい。", false, -1},
-      {"atr 9x { }", "名前（9x）がおかしい", false, -1},
-      {"obj suf a { }", "アトリビュートファイルではありません。", false, 20},
-      {"", "アトリビュートファイルではありません。", false, 20},
-      {"atr x { col ( 1 )", "エンドオブファイルになりました。", false, 20},
+      {"atr suf s { }", "警告：古い規格の書式です。：suf が存在する。", 1, -1},
+      {"atr x { } blk y { }", " atr がありません。", 10, -1},
+      {"atr x col ( 1 ) }", " { がありません。", 10, -1},
+      {"atr x { glow ( 0.5 ) }", " 0.5 が存在します。", 10, -1},
+      {"atr x { col ( 1 }", " ) がありません。", 10, -1},
+      {"atr x { col ( red ) }", "色情報がおかしい。", 10, -1},
+      {"atr 9x { }", "名前（9x）がおかしい", 10, -1},
+      {"obj suf a { }", "アトリビュートファイルではありません。", 20, 20},
+      {"", "アトリビュートファイルではありません。", 20, 20},
+      {"atr x { col ( 1 )", "エンドオブファイルになりました。", 20, 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Atr* a = read(c.text);
     std::string out = output();
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
-    EXPECT_EQ(a != nullptr, c.kept);
+    EXPECT_EQ(error_level, c.level);
+    EXPECT_EQ(a != nullptr, c.level < 10);
     EXPECT_EQ(exit_code, c.exit);
   }
 }

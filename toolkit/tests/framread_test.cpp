@@ -164,6 +164,7 @@ TEST_F(FrameReaderTest, ErrorsAndRecovery) {
     std::string out = output();
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_EQ(f, nullptr);
+    EXPECT_EQ(error_level, c.exit == 20 ? 20 : 10);
     EXPECT_EQ(exit_code, c.exit);
     frame_close();
   }

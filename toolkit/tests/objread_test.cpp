@@ -246,46 +246,48 @@ TEST_F(SufReaderTest, CollinearVerticesGiveAZeroPlane) {
   EXPECT_EQ(o->poly->dist, 0);
 }
 
-// Each case: the file, a message the reader must print, whether the result is kept,
-// and the exit code when the reader ends the program (-1: it does not).
+// Each case: the file, a message the reader must print, the highest level reported
+// (below 10 the result is kept), and the exit code when the reader ends the program
+// (-1: it does not).
 TEST_F(SufReaderTest, ErrorsAndRecovery) {
   struct Case {
     const char* text;
     const char* message;
-    bool kept;
+    int level;
     int exit;
   };
   const Case cases[] = {
       {"obj private suf p { }", "t.suf  1 : 警告：private 処理はサポートしていません。",
-       true, -1},
+       3, -1},
       {"obj suf a { atr x prim poly ( 0 0 0 1 0 0 ) }",
-       "多角形の頂点が２つ以下しかありません。", false, -1},
+       "多角形の頂点が２つ以下しかありません。", 10, -1},
       // The ")" left by the short polygon is then read as an unknown statement.
-      {"obj suf a { prim poly ( 0 0 0 ) }", " ) が存在します。", false, -1},
-      {"obj suf a { } obj suf A { }", "オブジェクト名 A が二度宣言されています。", false, -1},
-      {"obj suf a { parts b } obj suf b { }", "オブジェクト名 b は登録されていません。", false,
+      {"obj suf a { prim poly ( 0 0 0 ) }", " ) が存在します。", 10, -1},
+      {"obj suf a { } obj suf A { }", "オブジェクト名 A が二度宣言されています。", 10, -1},
+      {"obj suf a { parts b } obj suf b { }", "オブジェクト名 b は登録されていません。", 10,
        -1},
-      {"obj suf a { prim tri ( 0 0 0 1 0 0 0 1 0 ) }", " tri が存在します。", false, -1},
+      {"obj suf a { prim tri ( 0 0 0 1 0 0 0 1 0 ) }", " tri が存在します。", 10, -1},
       // Bytes of a Shift-JIS character are one-byte tokens and reach the message as read.
-      {"obj suf a { prim \x82\xa0 0 0 0 1 0 0 0 1 0 ) }", " \x82 が存在します。", false, -1},
-      {"obj a { }", "サーフィスモデルではありません。", false, -1},
-      {"obj suf a atr x }", " { がありません。", false, -1},
-      {"obj suf a { prim poly 0 0 0 0 1 0 0 0 1 0 ) }", " ( がありません。", false, -1},
-      {"obj suf a { atr NO }", "atr no があります。", false, -1},
-      {"obj suf a { } junk obj suf b { }", " obj がありません。", false, -1},
-      {"obj suf a { } junk", " obj がありません。", false, 20},
-      {"obj suf a { prim poly ( 0 0 0 1 0 0", "エンドオブファイルになりました", false, 20},
-      {"obj suf a { atr x", "エンドオブファイルになりました。", false, 20},
-      {"atr red { }", "形状ファイルではありません。", false, 20},
-      {"", "形状ファイルではありません。", false, 20},
-      {"obj suf a { mov ( 1 0 z ) }", "数字が必要です。", false, -1},
+      {"obj suf a { prim \x82\xa0 0 0 0 1 0 0 0 1 0 ) }", " \x82 が存在します。", 10, -1},
+      {"obj a { }", "サーフィスモデルではありません。", 10, -1},
+      {"obj suf a atr x }", " { がありません。", 10, -1},
+      {"obj suf a { prim poly 0 0 0 0 1 0 0 0 1 0 ) }", " ( がありません。", 10, -1},
+      {"obj suf a { atr NO }", "atr no があります。", 10, -1},
+      {"obj suf a { } junk obj suf b { }", " obj がありません。", 10, -1},
+      {"obj suf a { } junk", " obj がありません。", 20, 20},
+      {"obj suf a { prim poly ( 0 0 0 1 0 0", "エンドオブファイルになりました", 20, 20},
+      {"obj suf a { atr x", "エンドオブファイルになりました。", 20, 20},
+      {"atr red { }", "形状ファイルではありません。", 20, 20},
+      {"", "形状ファイルではありません。", 20, 20},
+      {"obj suf a { mov ( 1 0 z ) }", "数字が必要です。", 10, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     SufObject* o = read(c.text);
     std::string out = output();
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
-    EXPECT_EQ(o != nullptr, c.kept);
+    EXPECT_EQ(error_level, c.level);
+    EXPECT_EQ(o != nullptr, c.level < 10);
     EXPECT_EQ(exit_code, c.exit);
     objread_reset();
   }
