@@ -86,6 +86,7 @@ TEST_F(Pindrel, CommandLineErrors) {
       {{"-?"}, 1, "/?\n", ""},
       {{"x.agc"}, 1, "", "\nコマンドラインエラー：フレームファイルがありません。\n" + kClosing},
       {{"missing.frm"}, 20, "ファイル missing.frm がオープンできません。", ""},
+      {{"@missing.rsp"}, 1, "no arg\npindrel", ""},
   };
   for (const Case& c : cases) {
     auto r = pindrel(c.args);
@@ -212,6 +213,12 @@ TEST_F(Pindrel, ObjectsNumberedByAgcArguments) {
   EXPECT_EQ(f.id(0, 0), 0);  // a
   EXPECT_EQ(f.id(0, 1), 0);  // c, not listed
   EXPECT_EQ(f.id(0, 2), 1);  // b
+
+  // The same arguments from a response file.
+  write("args.rsp", "-oRSP SCENE.FRM\nA.AGC dir/B.AGC\n");
+  r = pindrel({"@args.rsp"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(afm("RSP.AFM").bytes, f.bytes);
 }
 
 TEST_F(Pindrel, ScaleOptionsSwitchAutomaticScalingOff) {
