@@ -221,6 +221,20 @@ TEST_F(Pindrel, ObjectsNumberedByAgcArguments) {
   EXPECT_EQ(afm("RSP.AFM").bytes, f.bytes);
 }
 
+TEST_F(Pindrel, MessagesInShiftJisWithNamesUnchanged) {
+  write("s.frm", "fram { eye scr ( 1 1 ) obj ball }\n");
+  // A scale-file name in Shift-JIS bytes ("\x83\x65" is a katakana) passes through raw.
+  const std::string sjis_name = "\x83\x65.DAT";
+  auto r = e2e::run(dir, "pindrel", {"-z" + sjis_name, "s.frm", "cube.agc"}, "KX3D_CHARSET=cp932");
+  ASSERT_EQ(r.code, 0);
+  // "から読み込みます" and "はオブジェクトリスト" in CP932.
+  EXPECT_NE(r.err.find(sjis_name + " \x82\xa9\x82\xe7\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xdc\x82\xb7"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("Warning: obj ball \x82\xcd\x83\x49\x83\x75\x83\x57\x83\x46\x83\x4e\x83\x67"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("Warning: can't open '" + sjis_name + "'."), std::string::npos);
+}
+
 TEST_F(Pindrel, ScaleOptionsSwitchAutomaticScalingOff) {
   write("s.frm", "fram { eye scr ( 1 1 ) obj ball }\n");
   write("SCALE.DAT", "ball 0.001953125 -1 -1 -1 1 1 1\n");
