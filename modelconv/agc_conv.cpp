@@ -109,10 +109,15 @@ int agc_conv_poly(AgcWriter& w, const toolkit::Poly& poly, const ColorTable& col
 
 int agc_conv_object(AgcWriter& w, const ColorTable& colors, const toolkit::SufObject& object,
                     const Matrix& W, const Matrix& WIT, int keeps, PolyScratch& scratch) {
+  // Polygons grouped by attribute, in the order of the object's attribute names.
+  std::vector<std::vector<const toolkit::Poly*>> by_attribute(
+      static_cast<size_t>(object.atrnum > 0 ? object.atrnum : 0));
+  for (const toolkit::Poly* p = object.poly; p; p = p->next)
+    if (p->atrindex >= 0 && p->atrindex < object.atrnum) by_attribute[p->atrindex].push_back(p);
   int triangles = 0;
-  for (int i = 0; i < object.atrnum; ++i)
-    for (const toolkit::Poly* p = object.poly; p; p = p->next)
-      if (p->atrindex == i) triangles += agc_conv_poly(w, *p, colors, W, WIT, keeps, scratch);
+  for (const auto& polys : by_attribute)
+    for (const toolkit::Poly* p : polys)
+      triangles += agc_conv_poly(w, *p, colors, W, WIT, keeps, scratch);
   return triangles;
 }
 

@@ -68,12 +68,14 @@ void agc_flush(AgcWriter& w) {
   if (n <= 0) return;
   w.buffer[n] = AGC_END_WORD;
   w.buffer[0] = static_cast<uint16_t>((w.buffer[0] & 0xFF00) | (n & 0xFF));
-  for (int i = 0; i <= n; ++i) w.file.put_u16le(w.buffer[i]);
   int words = n + 1;
-  if (words % 2) {
-    w.file.put_u16le(0);
-    ++words;
+  if (words % 2) w.buffer[words++] = 0;
+  uint8_t bytes[sizeof w.buffer];
+  for (int i = 0; i < words; ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(w.buffer[i]);
+    bytes[2 * i + 1] = static_cast<uint8_t>(w.buffer[i] >> 8);
   }
+  w.file.write(bytes, static_cast<size_t>(words) * 2);
   w.bytes += static_cast<uint32_t>(words * 2);
   w.count = 0;
   w.limit = 0;

@@ -20,7 +20,8 @@ constexpr int KIND_COUNT = 4;  // PRIM_POLY .. PRIM_UVSHADE
 Vector yzx(const Vector& v) { return Vector{v.y, v.z, v.x}; }
 
 bool in_group(const toolkit::Poly& p, int attribute_index, int kind) {
-  return p.atrindex == attribute_index && p.kind == kind && p.pointnum >= 3 && p.point;
+  return p.atrindex == attribute_index && p.kind == kind && p.kind >= 0 && p.kind < KIND_COUNT &&
+         p.pointnum >= 3 && p.point;
 }
 
 // Vertex i of triangle t of a fan, in the order the handedness asks for.
@@ -32,27 +33,28 @@ int fan_vertex(int t, int i, int keeps) {
 }  // namespace
 
 int agd_count_groups(const toolkit::SufObject& object) {
+  std::vector<bool> seen(static_cast<size_t>(object.atrnum > 0 ? object.atrnum : 0) * KIND_COUNT);
   int groups = 0;
-  for (int i = 0; i < object.atrnum; ++i)
-    for (int k = 0; k < KIND_COUNT; ++k)
-      for (const toolkit::Poly* p = object.poly; p; p = p->next)
-        if (in_group(*p, i, k)) {
-          ++groups;
-          break;
-        }
+  for (const toolkit::Poly* p = object.poly; p; p = p->next) {
+    if (p->atrindex < 0 || p->atrindex >= object.atrnum || !in_group(*p, p->atrindex, p->kind))
+      continue;
+    const size_t g = static_cast<size_t>(p->atrindex) * KIND_COUNT + p->kind;
+    if (!seen[g]) {
+      seen[g] = true;
+      ++groups;
+    }
+  }
   return groups;
 }
 
-int agd_group(AgdWriter& w, const ColorTable& colors, const toolkit::SufObject& object,
-              const Matrix& W, const Matrix& WIT, int keeps, int attribute_index, int kind,
-              PolyScratch& scratch) {
-  std::vector<const toolkit::Poly*> polys;
+namespace {
+
+// Writes the sections and the record of one non-empty group; returns its triangles.
+int write_group(AgdWriter& w, const ColorTable& colors,
+                const std::vector<const toolkit::Poly*>& polys, const Matrix& W,
+                const Matrix& WIT, int keeps, int kind, PolyScratch& scratch) {
   uint32_t t = 0;
-  for (const toolkit::Poly* p = object.poly; p; p = p->next)
-    if (in_group(*p, attribute_index, kind)) {
-      polys.push_back(p);
-      t += static_cast<uint32_t>(p->pointnum - 2);
-    }
+  for (const toolkit::Poly* p : polys) t += static_cast<uint32_t>(p->pointnum - 2);
   if (t == 0) return 0;
   const bool unshaded = is_unshaded(polys.front()->atr);
   AgdDirRecord record;
@@ -121,19 +123,36 @@ int agd_group(AgdWriter& w, const ColorTable& colors, const toolkit::SufObject& 
   }
 
   record.color_offset = agd_offset(w);
-  w.file.put_u16le(color_index(colors, polys.front()->atr));
+  agd_put_u16(w, color_index(colors, polys.front()->atr));
   agd_pad8(w, 2);
 
   agd_put_record(w, record);
   return static_cast<int>(t);
 }
 
+}  // namespace
+
+int agd_group(AgdWriter& w, const ColorTable& colors, const toolkit::SufObject& object,
+              const Matrix& W, const Matrix& WIT, int keeps, int attribute_index, int kind,
+              PolyScratch& scratch) {
+  std::vector<const toolkit::Poly*> polys;
+  for (const toolkit::Poly* p = object.poly; p; p = p->next)
+    if (in_group(*p, attribute_index, kind)) polys.push_back(p);
+  return write_group(w, colors, polys, W, WIT, keeps, kind, scratch);
+}
+
 int agd_object(AgdWriter& w, const ColorTable& colors, const toolkit::SufObject& object,
                const Matrix& W, const Matrix& WIT, int keeps, PolyScratch& scratch) {
+  // The polygons of each (attribute, kind) group, in list order.
+  std::vector<std::vector<const toolkit::Poly*>> groups(
+      static_cast<size_t>(object.atrnum > 0 ? object.atrnum : 0) * KIND_COUNT);
+  for (const toolkit::Poly* p = object.poly; p; p = p->next)
+    if (p->atrindex >= 0 && p->atrindex < object.atrnum && in_group(*p, p->atrindex, p->kind))
+      groups[static_cast<size_t>(p->atrindex) * KIND_COUNT + p->kind].push_back(p);
   int triangles = 0;
-  for (int i = 0; i < object.atrnum; ++i)
-    for (int k = 0; k < KIND_COUNT; ++k)
-      triangles += agd_group(w, colors, object, W, WIT, keeps, i, k, scratch);
+  for (size_t g = 0; g < groups.size(); ++g)
+    triangles += write_group(w, colors, groups[g], W, WIT, keeps, static_cast<int>(g % KIND_COUNT),
+                             scratch);
   return triangles;
 }
 

@@ -1,5 +1,6 @@
 #include "modelconv/agd_writer.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -7,6 +8,8 @@
 
 namespace modelconv {
 namespace {
+
+constexpr size_t FLUSH_SIZE = 1 << 16;
 
 void put_vec3(std::vector<uint8_t>& b, const Vector& v) {
   put_float_le(b, v.x);
@@ -19,7 +22,7 @@ std::vector<uint8_t> info_bytes(const AgdInfoHeader& info) {
   b.push_back(0);
   b.push_back(1);
   dos::put_u16le(b, info.records);
-  b.insert(b.end(), info.name, info.name + 16);
+  for (char c : info.name) b.push_back(static_cast<uint8_t>(c));
   put_vec3(b, info.scale);
   put_vec3(b, info.box_max);
   put_vec3(b, info.box_min);
@@ -28,8 +31,9 @@ std::vector<uint8_t> info_bytes(const AgdInfoHeader& info) {
   return b;
 }
 
-std::vector<uint8_t> record_bytes(const AgdDirRecord& r) {
-  std::vector<uint8_t> b = {2, 1, 1, 0};
+void put_record(std::vector<uint8_t>& b, const AgdDirRecord& r) {
+  const uint8_t kind[4] = {2, 1, 1, 0};
+  b.insert(b.end(), kind, kind + 4);
   put_vec3(b, r.max);
   put_vec3(b, r.min);
   dos::put_u32le(b, 135);
@@ -41,17 +45,29 @@ std::vector<uint8_t> record_bytes(const AgdDirRecord& r) {
   dos::put_u32le(b, 0);
   dos::put_u32le(b, r.color_offset);
   dos::put_u32le(b, 0);
-  return b;
 }
 
-void write_bytes(AgdWriter& w, const std::vector<uint8_t>& b) { w.file.write(b.data(), b.size()); }
+void flush_pending(AgdWriter& w) {
+  w.file.write(w.pending.data(), w.pending.size());
+  w.pending.clear();
+}
+
+void emit(AgdWriter& w, const uint8_t* data, size_t n) {
+  w.pending.insert(w.pending.end(), data, data + n);
+  w.position += static_cast<uint32_t>(n);
+  if (w.pending.size() >= FLUSH_SIZE) flush_pending(w);
+}
+
+void emit(AgdWriter& w, const std::vector<uint8_t>& b) { emit(w, b.data(), b.size()); }
 
 }  // namespace
 
 bool agd_open(AgdWriter& w, std::string_view name) {
   w.header = agd_file_header();
   w.info = AgdInfoHeader{};
-  w.next_record = 0;
+  w.pending.clear();
+  w.position = 0;
+  w.records.clear();
   return w.file.open(name);
 }
 
@@ -62,55 +78,63 @@ void agd_write_header(AgdWriter& w, const std::string& object_name, uint16_t rec
   std::memcpy(w.info.name, object_name.data(),
               object_name.size() < AGD_NAME_MAX ? object_name.size() : AGD_NAME_MAX);
   auto head = agd_header_bytes(w.header);
-  w.file.write(head.data(), head.size());
-  write_bytes(w, info_bytes(w.info));
-  w.next_record = AGD_HEADER_SIZE + AGD_INFO_SIZE;
-  const std::vector<uint8_t> empty(AGD_RECORD_SIZE, 0);
-  for (int i = 0; i < records; ++i) write_bytes(w, empty);
+  emit(w, head.data(), head.size());
+  emit(w, info_bytes(w.info));
+  emit(w, std::vector<uint8_t>(static_cast<size_t>(records) * AGD_RECORD_SIZE, 0));
 }
 
 void agd_put_record(AgdWriter& w, const AgdDirRecord& record) {
-  const long here = w.file.tell();
-  w.file.seek(w.next_record);
-  write_bytes(w, record_bytes(record));
-  w.next_record = w.file.tell();
-  w.file.seek(here);
+  // Only the slots the header made room for exist.
+  if (w.records.size() < w.info.records) w.records.push_back(record);
 }
 
 void agd_finish_header(AgdWriter& w, const Vector& scale, const Vector& box_max,
                        const Vector& box_min) {
-  const long end = w.file.tell();
-  w.header.size = static_cast<uint32_t>(end - AGD_HEADER_SIZE);
+  flush_pending(w);
+  w.header.size = w.position - AGD_HEADER_SIZE;
   w.info.scale = scale;
   w.info.box_max = box_max;
   w.info.box_min = box_min;
-  w.file.seek(0);
   auto head = agd_header_bytes(w.header);
-  w.file.write(head.data(), head.size());
-  write_bytes(w, info_bytes(w.info));
-  w.file.seek(end);
+  std::vector<uint8_t> front(head.begin(), head.end());
+  const std::vector<uint8_t> info = info_bytes(w.info);
+  front.insert(front.end(), info.begin(), info.end());
+  for (const AgdDirRecord& r : w.records) put_record(front, r);
+  w.file.seek(0);
+  w.file.write(front.data(), front.size());
+  w.file.seek(static_cast<long>(w.position));
 }
 
-bool agd_close(AgdWriter& w) { return w.file.commit(); }
+bool agd_close(AgdWriter& w) {
+  flush_pending(w);
+  return w.file.commit();
+}
 
 uint32_t agd_pad8(AgdWriter& w, uint32_t length) {
   static const uint8_t zeros[8] = {};
   if (length % 8) {
     const uint32_t pad = 8 - length % 8;
-    w.file.write(zeros, pad);
+    emit(w, zeros, pad);
     length += pad;
   }
   return length;
 }
 
 void agd_put_vector(AgdWriter& w, const Vector& v) {
-  std::vector<uint8_t> b;
-  put_vec3(b, v);
-  write_bytes(w, b);
+  uint8_t b[12];
+  const double c[3] = {v.x, v.y, v.z};
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(c[k]));
+    for (int i = 0; i < 4; ++i) b[4 * k + i] = static_cast<uint8_t>(bits >> (8 * i));
+  }
+  emit(w, b, sizeof b);
 }
 
-uint32_t agd_offset(const AgdWriter& w) {
-  return static_cast<uint32_t>(w.file.tell() - AGD_HEADER_SIZE);
+void agd_put_u16(AgdWriter& w, uint16_t v) {
+  const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+  emit(w, b, 2);
 }
+
+uint32_t agd_offset(const AgdWriter& w) { return w.position - AGD_HEADER_SIZE; }
 
 }  // namespace modelconv

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "modelconv/agd_header.h"
 #include "platform/dos/outfile.h"
@@ -39,13 +40,15 @@ struct AgdWriter {
   dos::OutputFile file;
   AgdFileHeader header = agd_file_header();
   AgdInfoHeader info;
-  long next_record = 0;   // where the next directory record goes
+  std::vector<uint8_t> pending;          // bytes not yet handed to the file
+  uint32_t position = 0;                 // bytes written so far, pending ones included
+  std::vector<AgdDirRecord> records;     // directory entries, written when finished
 };
 
 bool agd_open(AgdWriter& w, std::string_view name);
 // Writes both headers and room for records directory entries.
 void agd_write_header(AgdWriter& w, const std::string& object_name, uint16_t records);
-// Writes a record into the next directory slot; the write position is kept.
+// Fills the next directory slot (the directory is written by agd_finish_header).
 void agd_put_record(AgdWriter& w, const AgdDirRecord& record);
 // Completes the headers: the size, the scale and the box (already in y, z, x order).
 void agd_finish_header(AgdWriter& w, const Vector& scale, const Vector& box_max,
@@ -57,8 +60,9 @@ bool agd_close(AgdWriter& w);
 // padded length.
 uint32_t agd_pad8(AgdWriter& w, uint32_t length);
 
-// Appends three floats.
+// Appends three floats, or a 16-bit word.
 void agd_put_vector(AgdWriter& w, const Vector& v);
+void agd_put_u16(AgdWriter& w, uint16_t v);
 // The current offset counted from the info header.
 uint32_t agd_offset(const AgdWriter& w);
 
