@@ -298,6 +298,12 @@ TEST_F(Pindrel, ErrorInTheThirdBlockLeavesNoOutput) {
   r = pindrel({"bad.frm"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(e2e::read_file(path("bad.AFM")), "earlier file");
+  // A fatal error of the reader (a comment left open) part way through.
+  write("cut.frm", frame_block({"a"}) + "fram { eye scr ( 1 1 ) /* open\n");
+  r = pindrel({"cut.frm", "a.agc"});
+  EXPECT_EQ(r.code, 20);
+  EXPECT_NE(r.out.find("エンドオブファイルになりました。"), std::string::npos);
+  EXPECT_FALSE(e2e::exists(path("cut.AFM")));
 }
 
 TEST_F(Pindrel, ViewFactorZeroIsRefused) {
