@@ -1,4 +1,6 @@
 // End-to-end runs of tarvock on small fixture files and on the bundled examples.
+#include <dirent.h>
+
 #include <string>
 #include <vector>
 
@@ -43,6 +45,18 @@ class Tarvock : public e2e::Scratch {
     return e2e::run(dir, "tarvock", args, ENV);
   }
   size_t size_of(const std::string& name) { return e2e::read_file(path(name)).size(); }
+  // Names in the scratch folder that start with a dot (temporary output files).
+  std::vector<std::string> hidden_files() {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n[0] == '.' && n != "." && n != "..") names.push_back(n);
+      }
+      ::closedir(d);
+    }
+    return names;
+  }
 };
 
 TEST_F(Tarvock, PaletteOnlyRunWritesTheColFile) {
@@ -167,11 +181,38 @@ TEST_F(Tarvock, RunFailuresLeaveNoOutput) {
     EXPECT_FALSE(e2e::exists(path(c.absent))) << c.absent;
   }
   EXPECT_EQ(e2e::read_file(path("scale.dat")), "earlier  1  0 0 0 0 0 0\n");
+  EXPECT_TRUE(hidden_files().empty());
   auto r = tarvock({"-kx3d-pa", "plate.suf", "colors.atr"});
   EXPECT_NE(r.err.find("KX3D表示はこのシステムでは使用できません。\n"), std::string::npos);
   // The given scale at its limit passes.
   r = tarvock({"-s819", "plate.suf", "colors.atr"});
   EXPECT_EQ(r.code, 0) << r.out;
+}
+
+// A file-size limit makes the writes fail part-way: the run reports it, leaves no file
+// and appends no scale line.
+TEST_F(Tarvock, WriteErrorsAreReported) {
+  for (const char* f : {"car.atr", "car.frm", "body.suf", "wheel.suf", "lamp.suf"})
+    e2e::write_file(path(f), e2e::read_file(std::string(KX_SOURCE_DIR "/examples/") + f));
+  const std::string limit = "ulimit -f 2; trap '' XFSZ; KX3D_CHARSET=utf8";  // 2048 bytes
+  auto r = e2e::run(dir, "tarvock", {"-ocar", "-zscale.dat", "car.frm", "body.suf", "wheel.suf",
+                                     "lamp.suf", "car.atr"}, limit);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("car.AGC の書き込みに失敗しました。\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(e2e::exists(path("car.AGC")));
+  EXPECT_EQ(size_of("scale.dat"), 0u);
+
+  r = e2e::run(dir, "tarvock", {"-agd", "car.frm", "body.suf", "wheel.suf", "lamp.suf", "car.atr"},
+               limit);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("car.AGD の書き込みに失敗しました。\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(e2e::exists(path("car.AGD")));
+
+  r = e2e::run(dir, "tarvock", {"-agd", "car.atr"}, "ulimit -f 1; trap '' XFSZ; KX3D_CHARSET=utf8");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("car.ACD の書き込みに失敗しました。\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(e2e::exists(path("car.ACD")));
+  EXPECT_TRUE(hidden_files().empty());
 }
 
 TEST_F(Tarvock, ConvertsTheBundledExamples) {
