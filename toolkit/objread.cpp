@@ -68,8 +68,9 @@ T* arena_new() {
 }
 
 void copy_name(Name& dst, const char* src) {
-  std::strncpy(dst, src, SUF_NAME_SIZE - 1);
-  dst[SUF_NAME_SIZE - 1] = '\0';
+  size_t n = ::strnlen(src, SUF_NAME_SIZE - 1);
+  std::memcpy(dst, src, n);
+  dst[n] = '\0';
 }
 
 SufObject* find_suf_object(const char* name) {
