@@ -96,6 +96,15 @@ TEST_F(Tarvock, FramePlacementsAndOutputNames) {
   EXPECT_EQ(r.out, "使用色数: 2 色\nparts plate :     3△\nparts plate :     3△\nobj scene :     6△\n");
   EXPECT_TRUE(e2e::exists(path("scene.AGC")));
 
+  // .FSC reads like .FRM; a second frame file is ignored; the object name of an output
+  // name with a folder is its bare file name.
+  e2e::write_file(path("scene.fsc"), TWO_PLATES_FRM);
+  ::mkdir(path("sub").c_str(), 0777);
+  r = tarvock({"-osub/placed", "scene.fsc", "other.frm", "plate.suf", "colors.atr"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("obj placed :     6△\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(e2e::exists(path("sub/placed.AGC")));
+
   // Without a frame file only the object read last is converted.
   r = tarvock({"two.suf", "colors.atr"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
