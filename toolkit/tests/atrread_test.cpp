@@ -1,10 +1,10 @@
 #include "toolkit/atrread.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "toolkit/tests/reader_fixture.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "platform/dos/exit.h"
@@ -14,62 +14,15 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace toolkit;
 
-// Writes ATR text into a scratch folder, reads it with a fresh arena and captures what
-// the reader prints.
-class AtrReaderTest : public ::testing::Test {
+// Reads ATR text as one file; exit_code is set when the reader ended the program.
+class AtrReaderTest : public ReaderFixture {
  protected:
-  void SetUp() override {
-    dos::set_output_charset(dos::Charset::Utf8);
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("kx_atr_" + std::to_string(getpid()) + "_" + std::to_string(serial++));
-    fs::create_directories(dir_);
-    alloc_init(1 << 20);
-    ::testing::internal::CaptureStdout();
-  }
-  void TearDown() override {
-    std::fflush(stdout);
-    std::string rest = ::testing::internal::GetCapturedStdout();
-    // Failure messages of the test went into the capture as well.
-    if (HasFailure()) std::fputs(rest.c_str(), stderr);
-    scan_close();
-    alloc_shutdown();
-    dos::reset_output_charset();
-    fs::remove_all(dir_);
-  }
-
-  std::string write(const std::string& name, const std::string& text) {
-    fs::path path = dir_ / name;
-    fs::create_directories(path.parent_path());
-    FILE* f = std::fopen(path.string().c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    return path.string();
-  }
-  // Reads text as one ATR file; exit_code is set when the reader ended the program.
   Atr* read(const std::string& text, Atr* list = nullptr, const std::string& name = "t.atr") {
-    exit_code = -1;
     std::string path = write(name, text);
-    try {
-      return read_atr(path.c_str(), list);
-    } catch (const dos::ToolExit& e) {
-      exit_code = e.code;
-      return nullptr;
-    }
+    return guard([&] { return read_atr(path.c_str(), list); });
   }
-  std::string output() {
-    std::fflush(stdout);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    if (HasFailure()) std::fputs(out.c_str(), stderr);
-    ::testing::internal::CaptureStdout();
-    return out;
-  }
-
-  fs::path dir_;
-  int exit_code = -1;
 };
 
 void expect_fix(const FixVector& v, int32_t x, int32_t y, int32_t z) {

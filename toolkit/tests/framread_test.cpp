@@ -1,11 +1,11 @@
 #include "toolkit/framread.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "toolkit/tests/reader_fixture.h"
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,49 +16,18 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace toolkit;
 
-// Writes FRM text into a scratch folder, opens it with a fresh arena and captures what
-// the reader prints. Calls that end the program set exit_code.
-class FrameReaderTest : public ::testing::Test {
+// Opens FRM text with a fresh arena; calls that end the program set exit_code.
+class FrameReaderTest : public ReaderFixture {
  protected:
-  void SetUp() override {
-    dos::set_output_charset(dos::Charset::Utf8);
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("kx_frm_" + std::to_string(getpid()) + "_" + std::to_string(serial++));
-    fs::create_directories(dir_);
-    alloc_init(1 << 21);
-    ::testing::internal::CaptureStdout();
-  }
-  void TearDown() override {
-    std::fflush(stdout);
-    std::string rest = ::testing::internal::GetCapturedStdout();
-    // Failure messages of the test went into the capture as well.
-    if (HasFailure()) std::fputs(rest.c_str(), stderr);
+  FrameReaderTest() : ReaderFixture(1 << 21) {}
+  void reset_reader() override {
     frame_close();
     framread_reset();
-    alloc_shutdown();
-    dos::reset_output_charset();
-    fs::remove_all(dir_);
-  }
-
-  template <typename F>
-  auto guard(F f) -> decltype(f()) {
-    exit_code = -1;
-    try {
-      return f();
-    } catch (const dos::ToolExit& e) {
-      exit_code = e.code;
-      return {};
-    }
   }
   bool open(const std::string& text) {
-    std::string path = (dir_ / "t.frm").string();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    std::string path = write("t.frm", text);
     return guard([&] { return frame_open(path.c_str()); }) == 1;
   }
   FrameData* frame(SufObject* objects = nullptr) {
@@ -72,13 +41,6 @@ class FrameReaderTest : public ::testing::Test {
     if (!open(text)) return nullptr;
     return frame(objects);
   }
-  std::string output() {
-    std::fflush(stdout);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    if (HasFailure()) std::fputs(out.c_str(), stderr);
-    ::testing::internal::CaptureStdout();
-    return out;
-  }
   SufObject* object(const char* name, SufObject* next) {
     auto* o = static_cast<SufObject*>(arena_malloc(sizeof(SufObject)));
     *o = SufObject{};
@@ -87,8 +49,6 @@ class FrameReaderTest : public ::testing::Test {
     return o;
   }
 
-  fs::path dir_;
-  int exit_code = -1;
   int16_t name_count = -1;
   char** names = nullptr;
 };

@@ -1,10 +1,10 @@
 #include "toolkit/objread.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "toolkit/tests/reader_fixture.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,63 +16,17 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace toolkit;
 
-// Writes SUF text into a scratch folder, reads it with a fresh arena and captures what
-// the reader prints.
-class SufReaderTest : public ::testing::Test {
+// Reads SUF text as one file; exit_code is set when the reader ended the program.
+class SufReaderTest : public ReaderFixture {
  protected:
-  void SetUp() override {
-    dos::set_output_charset(dos::Charset::Utf8);
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("kx_suf_" + std::to_string(getpid()) + "_" + std::to_string(serial++));
-    fs::create_directories(dir_);
-    alloc_init(1 << 20);
-    ::testing::internal::CaptureStdout();
-  }
-  void TearDown() override {
-    std::fflush(stdout);
-    std::string rest = ::testing::internal::GetCapturedStdout();
-    // Failure messages of the test went into the capture as well.
-    if (HasFailure()) std::fputs(rest.c_str(), stderr);
-    scan_close();
-    objread_reset();
-    alloc_shutdown();
-    dos::reset_output_charset();
-    fs::remove_all(dir_);
-  }
-
-  std::string write(const std::string& name, const std::string& text) {
-    std::string path = (dir_ / name).string();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    return path;
-  }
-  // Reads text as one SUF file; exit_code is set when the reader ended the program.
+  void reset_reader() override { objread_reset(); }
   SufObject* read(const std::string& text, SufObject* list = nullptr,
                   const std::string& name = "t.suf") {
-    exit_code = -1;
     std::string path = write(name, text);
-    try {
-      return read_suf(path.c_str(), list);
-    } catch (const dos::ToolExit& e) {
-      exit_code = e.code;
-      return nullptr;
-    }
+    return guard([&] { return read_suf(path.c_str(), list); });
   }
-  std::string output() {
-    std::fflush(stdout);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    if (HasFailure()) std::fputs(out.c_str(), stderr);
-    ::testing::internal::CaptureStdout();
-    return out;
-  }
-
-  fs::path dir_;
-  int exit_code = -1;
 };
 
 std::vector<Poly*> polys_of(SufObject* o) {
