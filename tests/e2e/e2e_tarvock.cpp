@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "platform/dos/textout.h"
 
 namespace {
 
@@ -196,6 +197,28 @@ TEST_F(Tarvock, RunFailuresLeaveNoOutput) {
   // The given scale at its limit passes.
   r = tarvock({"-s819", "plate.suf", "colors.atr"});
   EXPECT_EQ(r.code, 0) << r.out;
+}
+
+TEST_F(Tarvock, MessagesInShiftJisAndDebugTrace) {
+  auto r = e2e::run(dir, "tarvock", {"-zscale.dat", "plate.suf", "colors.atr"}, "KX3D_CHARSET=cp932");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  dos::set_output_charset(dos::Charset::Cp932);
+  EXPECT_EQ(r.out, dos::encode_text("使用色数: 2 色\nparts plate :     3△\nobj plate :     3△\n"));
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+            dos::encode_text("スケール情報を scale.dat に出力します。\n"));
+  dos::reset_output_charset();
+
+  r = tarvock({"--debug", "plate.suf", "colors.atr"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err.rfind("デバッグモードにします。\n", 0), 0u);
+  EXPECT_NE(r.out.find("world:\n"), std::string::npos);
+  EXPECT_NE(r.out.find("poly->pointnum(m):4\n"), std::string::npos);
+  EXPECT_NE(r.out.find("convbuf:\n"), std::string::npos);
+  // The second vertex (10, 0, 0) of the quad at the scale 819/32768: words y, z, x.
+  EXPECT_NE(r.err.find("Vector : 0 0 8190\n(long) : 0 0 8190\n(short): 0 0 8190\n"
+                       "(short): 0000 0000 1ffe\n"),
+            std::string::npos)
+      << r.err;
 }
 
 // A file-size limit makes the writes fail part-way: the run reports it, leaves no file
