@@ -1,5 +1,8 @@
 #include "codec/bitmap.h"
 
+#include <cstring>
+
+#include "codec/clones.h"
 #include "codec/colour.h"
 
 namespace vrl {
@@ -23,16 +26,72 @@ constexpr uint32_t luma_offset(int py, int px) {
 
 }  // namespace
 
-bool bmp_to_yyuv(const uint8_t* bmp, size_t bmp_size, uint8_t* yyuv, size_t yyuv_size) {
-  if (bmp_size < kBmpHeaderBytes) return false;
+namespace {
+
+// The bitmap's macroblock rows, or 0 when BMP2YYUV refuses it or a block is too small.
+int32_t accepted_rows(const uint8_t* bmp, size_t bmp_size, size_t yyuv_size) {
+  if (bmp_size < kBmpHeaderBytes) return 0;
   int32_t width = static_cast<int32_t>(get_u32le(bmp + 18));
   int32_t height = static_cast<int32_t>(get_u32le(bmp + 22));
   uint16_t bits = static_cast<uint16_t>(bmp[28] | bmp[29] << 8);
-  if (bits != 24 || width != kPictureWidth) return false;
+  if (bits != 24 || width != kPictureWidth) return 0;
   int32_t mb_rows = height / 16;
-  if (mb_rows <= 0) return false;  // top-down or fewer than 16 rows: nothing to convert
+  if (mb_rows <= 0) return 0;  // top-down or fewer than 16 rows: nothing to convert
+  if (bmp_size < bmp_file_bytes(16 * mb_rows) || yyuv_size < size_t(mb_rows) * kMacroblockRowBytes) return 0;
+  return mb_rows;
+}
+
+// One bitmap row of 256 pixels (B, G, R) to Y, U and V, by the arithmetic that the
+// built colour tables hold.
+KX_VECTOR_CLONES void convert_row(const uint8_t* bgr, uint8_t* y, int16_t* u, int16_t* v) {
+  for (int x = 0; x < 256; ++x) {
+    int b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
+    y[x] = uint8_t((77 * r + 150 * g + 29 * b) >> 8);
+    int uu = (-43 * r - 85 * g + 128 * b + 32768) >> 8;
+    int vv = (128 * r - 107 * g - 21 * b + 32768) >> 8;
+    u[x] = int16_t(uu < 0 ? 0 : uu > 255 ? 255 : uu);
+    v[x] = int16_t(vv < 0 ? 0 : vv > 255 ? 255 : vv);
+  }
+}
+
+}  // namespace
+
+bool bmp_to_yyuv(const uint8_t* bmp, size_t bmp_size, uint8_t* yyuv, size_t yyuv_size) {
+  if (!colour_tables_built()) return bmp_to_yyuv_plain(bmp, bmp_size, yyuv, yyuv_size);
+  int32_t mb_rows = accepted_rows(bmp, bmp_size, yyuv_size);
+  if (mb_rows == 0) return false;
   int rows = 16 * mb_rows;
-  if (bmp_size < bmp_file_bytes(rows) || yyuv_size < size_t(mb_rows) * kMacroblockRowBytes) return false;
+  uint8_t y[256];
+  int16_t u[2][256], v[2][256];
+  for (int mrow = 0; mrow < mb_rows; ++mrow) {
+    uint8_t* mbrow = yyuv + size_t(mrow) * kMacroblockRowBytes;
+    for (int py = 0; py < 16; ++py) {
+      int line = 16 * mrow + py;
+      convert_row(bmp + kBmpHeaderBytes + size_t(kBmpRowBytes) * size_t(rows - 1 - line), y, u[py & 1], v[py & 1]);
+      for (int mcol = 0; mcol < 16; ++mcol) {
+        uint8_t* mb = mbrow + size_t(mcol) * kMacroblockBytes;
+        std::memcpy(mb + luma_offset(py, 0), y + 16 * mcol, 8);
+        std::memcpy(mb + luma_offset(py, 8), y + 16 * mcol + 8, 8);
+      }
+      if (py & 1) {
+        for (int cx = 0; cx < 128; ++cx) {
+          int su = u[0][2 * cx] + u[0][2 * cx + 1] + u[1][2 * cx] + u[1][2 * cx + 1];
+          int sv = v[0][2 * cx] + v[0][2 * cx + 1] + v[1][2 * cx] + v[1][2 * cx + 1];
+          uint8_t* mb = mbrow + size_t(cx / 8) * kMacroblockBytes;
+          int k = (py / 2) * 8 + cx % 8;
+          mb[256 + k] = uint8_t((su + 2) >> 2);
+          mb[320 + k] = uint8_t((sv + 2) >> 2);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+bool bmp_to_yyuv_plain(const uint8_t* bmp, size_t bmp_size, uint8_t* yyuv, size_t yyuv_size) {
+  int32_t mb_rows = accepted_rows(bmp, bmp_size, yyuv_size);
+  if (mb_rows == 0) return false;
+  int rows = 16 * mb_rows;
 
   for (int mrow = 0; mrow < mb_rows; ++mrow) {
     for (int mcol = 0; mcol < 16; ++mcol) {

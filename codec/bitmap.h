@@ -16,6 +16,10 @@ constexpr int kPictureWidth = 256;
 // bitmap. Refuses (false, nothing written) any other bitmap, one of fewer than 16 rows,
 // and blocks too small for the header, the rows read or the macroblocks written.
 bool bmp_to_yyuv(const uint8_t* bmp, size_t bmp_size, uint8_t* yyuv, size_t yyuv_size);
+// The same conversion one pixel at a time through the colour tables: the reference that
+// bmp_to_yyuv must match (bmp_to_yyuv computes the tables' products directly once
+// they are built).
+bool bmp_to_yyuv_plain(const uint8_t* bmp, size_t bmp_size, uint8_t* yyuv, size_t yyuv_size);
 
 // Writes a 24-bit BMP file image of a picture of width 256 and a height that is a
 // positive multiple of 16. Refuses (false, nothing written) other sizes and blocks too

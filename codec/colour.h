@@ -6,6 +6,8 @@
 namespace vrl {
 
 void rgbinit();
+// True once rgbinit() has built the RGB-to-YUV tables.
+bool colour_tables_built();
 void yuvinit();
 
 struct Yuv {

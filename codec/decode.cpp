@@ -52,9 +52,13 @@ class PlainDecoder {
     size_t head = VRL_CODE - 1;
     int second = direct_byte();
     int len = swap2();
-    if (second == 0xFF)
+    if (second == 0xFF && !failed_)
       for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < 64; ++i) st_.qtable[k][i] = static_cast<uint16_t>(direct_byte());
+        for (int i = 0; i < 64; ++i) {
+          int v = direct_byte();
+          if (failed_) return -1;  // the table is cut off: entries read so far stay
+          st_.qtable[k][i] = static_cast<uint16_t>(v);
+        }
     size_t data_end = head + 4 + static_cast<size_t>(len);
     if (failed_ || data_end < VRL_CODE) return -1;
     data_end_ = data_end < code_size_ ? data_end : code_size_;

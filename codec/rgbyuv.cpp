@@ -9,6 +9,8 @@ namespace {
 // result is masked to 8 bits, which gives the exact value all the same.
 int16_t ry[256], ru[256], rv128[256], gy[256], gu[256], gv[256], by[256], bv[256];
 
+bool built = false;
+
 int16_t store16(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
@@ -25,7 +27,10 @@ void rgbinit() {
     by[i] = store16(29 * i);
     bv[i] = store16(21 * i);
   }
+  built = true;
 }
+
+bool colour_tables_built() { return built; }
 
 Yuv rgb_to_yuv(int r, int g, int b) {
   r = clamp255(r);

@@ -1,0 +1,269 @@
+// The VRL codec against libjpeg-turbo on the same 256 x 240 pictures, in one run.
+//
+// VRL encode: BMP2YYUV + COMPRESSVRL from a 24-bit bitmap image. VRL decode:
+// UNCOMPRESSVRL into a YYUV picture. JPEG: baseline 4:2:0 compress from the same
+// bottom-up BGR pixels, and decompress to planar YUV (the same work as the VRL decoder:
+// no colour conversion), at the quality whose code size is nearest the VRL code's.
+// After the run a table gives the time per frame of each and their ratio.
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "codec/vrldll.h"
+#include "platform/win/globalmem.h"
+
+namespace {
+
+constexpr int kWidth = 256, kHeight = 240;
+constexpr size_t kBmpBytes = 54 + 768 * kHeight;
+constexpr size_t kPictureBytes = 15 * 6144;
+constexpr size_t kCodeBytes = 131072;
+
+struct Rgb {
+  int r, g, b;
+};
+
+uint32_t next_random(uint32_t& s) {
+  s = s * 1103515245u + 12345u;
+  return s >> 16;
+}
+
+int clamp255(double v) { return v < 0 ? 0 : v > 255 ? 255 : int(v); }
+
+// Smooth shading, soft edges and a little grain, like a rendered or filmed scene.
+Rgb photo_pixel(int x, int y, uint32_t& s) {
+  double fx = x / 256.0, fy = y / 240.0;
+  double sky = 200 - 120 * fy;
+  double hill = std::sin(fx * 6.0 + 1.3) * 0.12 + 0.55;
+  double grain = double(next_random(s) % 9) - 4;
+  if (fy > hill) {
+    double shade = 90 + 60 * std::sin(fx * 20 + fy * 7) * std::cos(fy * 13);
+    return {clamp255(shade * 0.6 + grain), clamp255(shade + 20 + grain), clamp255(shade * 0.4 + grain)};
+  }
+  double sun = 255 * std::exp(-((fx - 0.7) * (fx - 0.7) + (fy - 0.2) * (fy - 0.2)) * 60);
+  return {clamp255(sky * 0.5 + sun + grain), clamp255(sky * 0.7 + sun * 0.8 + grain), clamp255(sky + grain)};
+}
+
+// Flat areas, hard edges and thin lines, like computer graphics and titles.
+Rgb cg_pixel(int x, int y, uint32_t&) {
+  if ((x / 32 + y / 30) % 2 == 0 && y < 120) return {30, 60, 200};
+  if (y >= 120 && y < 180) {
+    bool glyph = ((x / 4) % 5 != 0) && ((y / 6) % 3 != 0) && ((x * 7 + y * 3) % 23 < 12);
+    return glyph ? Rgb{250, 250, 250} : Rgb{20, 20, 20};
+  }
+  if ((x - 128) * (x - 128) + (y - 210) * (y - 210) < 900) return {220, 40, 40};
+  return {clamp255(x), 180, clamp255(y)};
+}
+
+Rgb noise_pixel(int, int, uint32_t& s) {
+  return {int(next_random(s) & 255), int(next_random(s) & 255), int(next_random(s) & 255)};
+}
+
+// A bottom-up 24-bit BMP file image.
+std::vector<uint8_t> make_bmp(Rgb (*pixel)(int, int, uint32_t&)) {
+  std::vector<uint8_t> b(kBmpBytes, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, uint32_t(kBmpBytes));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, kWidth);
+  put32(22, kHeight);
+  b[26] = 1;
+  b[28] = 24;
+  put32(34, 768 * kHeight);
+  uint32_t s = 12345;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      Rgb c = pixel(x, y, s);
+      uint8_t* p = b.data() + 54 + 768 * size_t(kHeight - 1 - y) + 3 * size_t(x);
+      p[0] = uint8_t(c.b);
+      p[1] = uint8_t(c.g);
+      p[2] = uint8_t(c.r);
+    }
+  return b;
+}
+
+class Block {
+ public:
+  explicit Block(size_t bytes) : h_(win::GlobalAlloc(win::GHND, uint32_t(bytes))) {}
+  ~Block() { win::GlobalFree(h_); }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  win::HGLOBAL handle() const { return h_; }
+  void set(const std::vector<uint8_t>& data) {
+    std::memcpy(win::GlobalLock(h_), data.data(), data.size());
+    win::GlobalUnlock(h_);
+  }
+
+ private:
+  win::HGLOBAL h_;
+};
+
+struct Picture {
+  std::string name;
+  int level;  // VRL quantiser level of every macroblock
+  std::vector<uint8_t> bmp;
+  std::vector<uint8_t> attributes;
+  size_t vrl_bytes = 0;
+  int jpeg_quality = 0;
+  size_t jpeg_bytes = 0;
+  std::vector<uint8_t> vrl_code;
+  std::vector<uint8_t> jpeg_code;
+};
+
+std::vector<uint8_t> jpeg_compress(const Picture& p, int quality) {
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  if (tjCompress2(tj, p.bmp.data() + 54, kWidth, 768, kHeight, TJPF_BGR, &out, &size, TJSAMP_420, quality,
+                  TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC * 0) != 0) {
+    std::fprintf(stderr, "tjCompress2: %s\n", tjGetErrorStr2(tj));
+    std::exit(1);
+  }
+  std::vector<uint8_t> v(out, out + size);
+  tjFree(out);
+  tjDestroy(tj);
+  return v;
+}
+
+std::vector<Picture>& pictures() {
+  static std::vector<Picture> list = [] {
+    INITIAL_VRL();
+    std::vector<Picture> l;
+    l.push_back({"photo", 3, make_bmp(photo_pixel), {}, 0, 0, 0, {}, {}});
+    l.push_back({"cg", 3, make_bmp(cg_pixel), {}, 0, 0, 0, {}, {}});
+    l.push_back({"noise", 6, make_bmp(noise_pixel), {}, 0, 0, 0, {}, {}});
+    for (Picture& p : l) {
+      p.attributes.assign(240, uint8_t(p.level));
+      Block bmp(kBmpBytes), pic(kPictureBytes), code(kCodeBytes);
+      bmp.set(p.bmp);
+      BMP2YYUV(bmp.handle(), pic.handle());
+      int32_t n = COMPRESSVRL(pic.handle(), code.handle(), kHeight, nullptr, p.attributes.data());
+      if (n <= 0) {
+        std::fprintf(stderr, "%s: VRL code does not fit at level %d\n", p.name.c_str(), p.level);
+        std::exit(1);
+      }
+      p.vrl_bytes = size_t(n);
+      auto* c = static_cast<uint8_t*>(win::GlobalLock(code.handle()));
+      p.vrl_code.assign(c, c + n);
+      win::GlobalUnlock(code.handle());
+      long best = -1;
+      for (int q = 1; q <= 100; ++q) {
+        auto j = jpeg_compress(p, q);
+        long diff = std::labs(long(j.size()) - long(p.vrl_bytes));
+        if (best < 0 || diff < best) {
+          best = diff;
+          p.jpeg_quality = q;
+          p.jpeg_bytes = j.size();
+          p.jpeg_code = j;
+        }
+      }
+    }
+    return l;
+  }();
+  return list;
+}
+
+void BM_VrlEncode(benchmark::State& state, size_t index) {
+  Picture& p = pictures()[index];
+  Block bmp(kBmpBytes), pic(kPictureBytes), code(kCodeBytes);
+  bmp.set(p.bmp);
+  for (auto _ : state) {
+    BMP2YYUV(bmp.handle(), pic.handle());
+    int32_t n = COMPRESSVRL(pic.handle(), code.handle(), kHeight, nullptr, p.attributes.data());
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["bytes"] = double(p.vrl_bytes);
+}
+
+void BM_VrlDecode(benchmark::State& state, size_t index) {
+  Picture& p = pictures()[index];
+  Block code(p.vrl_code.size()), pic(kPictureBytes);
+  code.set(p.vrl_code);
+  for (auto _ : state) {
+    int16_t r = UNCOMPRESSVRL(code.handle(), pic.handle(), kHeight);
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["bytes"] = double(p.vrl_bytes);
+}
+
+void BM_JpegEncode(benchmark::State& state, size_t index) {
+  Picture& p = pictures()[index];
+  tjhandle tj = tjInitCompress();
+  unsigned long cap = tjBufSize(kWidth, kHeight, TJSAMP_420);
+  unsigned char* out = tjAlloc(int(cap));
+  for (auto _ : state) {
+    unsigned long size = cap;
+    tjCompress2(tj, p.bmp.data() + 54, kWidth, 768, kHeight, TJPF_BGR, &out, &size, TJSAMP_420, p.jpeg_quality,
+                TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC);
+    benchmark::DoNotOptimize(size);
+  }
+  tjFree(out);
+  tjDestroy(tj);
+  state.counters["bytes"] = double(p.jpeg_bytes);
+}
+
+void BM_JpegDecode(benchmark::State& state, size_t index) {
+  Picture& p = pictures()[index];
+  tjhandle tj = tjInitDecompress();
+  std::vector<uint8_t> yuv(tjBufSizeYUV2(kWidth, 1, kHeight, TJSAMP_420));
+  for (auto _ : state) {
+    int r = tjDecompressToYUV2(tj, p.jpeg_code.data(), p.jpeg_code.size(), yuv.data(), kWidth, 1, kHeight, 0);
+    benchmark::DoNotOptimize(r);
+  }
+  tjDestroy(tj);
+  state.counters["bytes"] = double(p.jpeg_bytes);
+}
+
+// Collects the time per frame of every run for the closing table.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();  // in ns
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const auto& list = pictures();
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string& n = list[i].name;
+    benchmark::RegisterBenchmark(("vrl_encode/" + n).c_str(), BM_VrlEncode, i)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("jpeg_encode/" + n).c_str(), BM_JpegEncode, i)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("vrl_decode/" + n).c_str(), BM_VrlDecode, i)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("jpeg_decode/" + n).c_str(), BM_JpegDecode, i)->Unit(benchmark::kMicrosecond);
+  }
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf("\n%-8s %5s %8s %4s %8s | %10s %10s %6s | %10s %10s %6s\n", "picture", "level", "vrl B", "q",
+              "jpeg B", "vrl enc us", "jpg enc us", "ratio", "vrl dec us", "jpg dec us", "ratio");
+  for (const Picture& p : list) {
+    auto t = [&](const std::string& what) {
+      auto it = reporter.times.find(what + "/" + p.name);
+      return it == reporter.times.end() ? NAN : it->second;  // microseconds
+    };
+    double ve = t("vrl_encode"), je = t("jpeg_encode"), vd = t("vrl_decode"), jd = t("jpeg_decode");
+    std::printf("%-8s %5d %8zu %4d %8zu | %10.1f %10.1f %6.2f | %10.1f %10.1f %6.2f\n", p.name.c_str(), p.level,
+                p.vrl_bytes, p.jpeg_quality, p.jpeg_bytes, ve, je, je / ve, vd, jd, jd / vd);
+  }
+  std::printf("ratio = libjpeg-turbo time / VRL time per frame (above 1: VRL is faster)\n");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,322 @@
+// The fast VRL decoder: the reference decoder's steps, with each segment's data
+// unstuffed once, symbols decoded through 12-bit look-up tables, dequantisation
+// steps computed once per scale, and the inverse transform as two matrix passes.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "codec/bitmap.h"
+#include "codec/clones.h"
+#include "codec/decoder.h"
+#include "codec/encoder.h"
+#include "codec/simd.h"
+#include "codec/vrltables.h"
+
+namespace vrl {
+namespace {
+
+constexpr size_t kMinMacroblockBits = 16;  // as in the reference decoder
+constexpr size_t kZeroTail = 512;          // zero bytes after a segment's data
+
+int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Code length (high byte) and symbol (low byte) of every 12-bit prefix, per table.
+using Lookups = std::array<std::array<uint16_t, 4096>, 4>;
+
+Lookups make_lookups() {
+  Lookups l{};
+  for (int t = 0; t < 4; ++t)
+    for (int s = 0; s < 256; ++s) {
+      uint16_t e = huffman_table[t][s];
+      if (!e) continue;
+      int len = e & 15;
+      int first = (e >> 4) & 0xFFF;  // code left-aligned in 12 bits
+      for (int i = 0; i < (1 << (12 - len)); ++i) l[t][first + i] = uint16_t(len << 8 | s);
+    }
+  return l;
+}
+const Lookups kLookups = make_lookups();
+
+// For the highest zigzag position set in a block, the rows and columns of the
+// natural block that may hold non-zero values.
+struct Extent {
+  uint8_t rows, cols;
+};
+std::array<Extent, 64> make_extents() {
+  std::array<Extent, 64> e{};
+  int rows = 1, cols = 1;
+  for (int k = 0; k < 64; ++k) {
+    int z = kZigzagNatural[k];
+    rows = std::max(rows, z / 8 + 1);
+    cols = std::max(cols, z % 8 + 1);
+    e[k] = {uint8_t(rows), uint8_t(cols)};
+  }
+  return e;
+}
+const std::array<Extent, 64> kExtents = make_extents();
+
+// The inverse transform's matrix: row n holds the weights of X0..X7 in xn.
+constexpr int32_t kIdct[8][8] = {
+    {32, 44, 42, 38, 32, 25, 17, 9},    {32, 38, 17, -9, -32, -44, -42, -25},
+    {32, 25, -17, -44, -32, 9, 42, 38}, {32, 9, -42, -25, 32, 38, -17, -44},
+    {32, -9, -42, 25, 32, -38, -17, 44}, {32, -25, -17, 44, -32, -9, 42, -38},
+    {32, -38, 17, 9, -32, 44, -42, 25},  {32, -44, 42, -38, 32, -25, 17, -9},
+};
+
+// Inverse transform of a natural-order block into 64 samples, row by row. Only the
+// first `rows` rows and `cols` columns of the input may hold non-zero values; the
+// zero terms are left out of the sums.
+KX_VECTOR_CLONES void idct_fast(const int32_t* in, int rows, int cols, uint8_t* out) {
+  int32_t tmp[8][8];
+  // Down the columns: tmp[n][c] = (sum over r of kIdct[n][r] in[r][c]) >> 5.
+  for (int n = 0; n < 8; ++n) {
+    int32_t acc[8] = {};
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < 8; ++c) acc[c] += kIdct[n][r] * in[8 * r + c];
+    for (int c = 0; c < 8; ++c) tmp[n][c] = clamp(acc[c] >> 5, -256, 255);
+  }
+  // Along the rows: out[r][n] = (sum over c of tmp[r][c] kIdct[n][c]) >> 6.
+  static constexpr auto kT = [] {
+    std::array<std::array<int32_t, 8>, 8> t{};
+    for (int n = 0; n < 8; ++n)
+      for (int c = 0; c < 8; ++c) t[c][n] = kIdct[n][c];
+    return t;
+  }();
+  for (int r = 0; r < 8; ++r) {
+    int32_t acc[8] = {};
+    for (int c = 0; c < cols; ++c)
+      for (int n = 0; n < 8; ++n) acc[n] += tmp[r][c] * kT[c][n];
+    for (int n = 0; n < 8; ++n) out[8 * r + n] = uint8_t(clamp(acc[n] >> 6, -128, 127) + 128);
+  }
+}
+
+// A block whose only non-zero coefficient is its DC decodes to one value.
+void idct_dc_only(int32_t dc, uint8_t* out) {
+  int32_t t = clamp((32 * dc) >> 5, -256, 255);
+  std::memset(out, clamp((32 * t) >> 6, -128, 127) + 128, 64);
+}
+
+class FastDecoder {
+ public:
+  FastDecoder(DecoderState& state, const uint8_t* code, size_t code_size, uint8_t* picture)
+      : st_(state), code_(code), code_size_(code_size), picture_(picture) {}
+
+  bool run(int segments) {
+    for (row_ = 0; row_ < segments; ++row_)
+      if (!line()) return false;
+    return true;
+  }
+
+ private:
+  // One line segment: the head, the table, then its macroblocks.
+  bool line() {
+    pred_[0] = pred_[1] = pred_[2] = 0;
+    for (;;) {
+      if (pos_ >= code_size_) return false;
+      uint8_t b = code_[pos_++];
+      if (b == 0xFF) break;
+      if (pos_ >= kHeadSearchLimit) return false;
+    }
+    size_t head = pos_ - 1;
+    if (code_size_ - pos_ < 3) return false;
+    int second = code_[pos_];
+    size_t len = size_t(code_[pos_ + 1]) << 8 | code_[pos_ + 2];
+    pos_ += 3;
+    if (second == 0xFF) {
+      size_t avail = code_size_ - pos_ < 128 ? code_size_ - pos_ : 128;
+      for (size_t i = 0; i < avail; ++i) st_.qtable[i / 64][i % 64] = code_[pos_ + i];
+      if (avail < 128) return false;  // the table is cut off: entries read so far stay
+      pos_ += 128;
+      steps_valid_ = false;
+    }
+    size_t data_end = head + 4 + len;
+    if (data_end < pos_) return false;
+    data_end_ = data_end < code_size_ ? data_end : code_size_;
+    unstuff();
+    bits_ = 0;
+    column_ = 0;
+    while (column_ < 16) {
+      if (unread_bits() < kMinMacroblockBits) break;
+      if (!macroblock()) return false;
+    }
+    pos_ = source_after(loaded_bytes());
+    return true;
+  }
+
+  // The bytes the bit reader loads, stuffed bytes dropped, with the code offset
+  // after each one.
+  void unstuff() {
+    start_ = pos_;
+    size_t most = data_end_ > pos_ ? data_end_ - pos_ : 0;
+    if (data_.size() < most + kZeroTail) {
+      data_.resize(most + kZeroTail);
+      after_.resize(most);
+    }
+    size_t p = pos_, n = 0;
+    while (p < data_end_) {
+      uint8_t b = code_[p++];
+      if (b == 0xFF) ++p;
+      data_[n] = b;
+      after_[n++] = p;
+    }
+    data_bytes_ = n;
+    data_bits_ = 8 * n;
+    std::memset(data_.data() + n, 0, kZeroTail);  // zero bits past the end
+  }
+
+  size_t loaded_bytes() const {
+    size_t k = (bits_ + 7) / 8;
+    return k < data_bytes_ ? k : data_bytes_;
+  }
+  size_t source_after(size_t k) const { return k == 0 ? start_ : after_[k - 1]; }
+
+  size_t unread_bits() const {
+    size_t k = loaded_bytes();
+    size_t in_byte = 8 * k > bits_ ? 8 * k - bits_ : 0;
+    size_t src = source_after(k);
+    return in_byte + (src < data_end_ ? 8 * (data_end_ - src) : 0);
+  }
+
+  // At least 57 bits from the read position, left-aligned; zero past the end of the
+  // data (a failing block reads at most a few hundred bytes into the zero tail).
+  uint64_t peek() const {
+    const uint8_t* p = data_.data() + (bits_ >> 3);
+    uint64_t w = uint64_t(p[0]) << 56 | uint64_t(p[1]) << 48 | uint64_t(p[2]) << 40 | uint64_t(p[3]) << 32 |
+                 uint64_t(p[4]) << 24 | uint64_t(p[5]) << 16 | uint64_t(p[6]) << 8 | uint64_t(p[7]);
+    return w << (bits_ & 7);
+  }
+  int get_code(int t) {
+    uint16_t e = kLookups[t][uint32_t(peek() >> 52)];
+    bits_ += e >> 8;
+    return e & 0xFF;
+  }
+  int get_bits(int n) {
+    if (n == 0) return 0;
+    uint32_t v = uint32_t(peek() >> (64 - n));
+    bits_ += size_t(n);
+    return int(v);
+  }
+  int get_data(int n) {
+    if (n == 0) return 0;
+    int b = get_bits(n);
+    return b >= (1 << (n - 1)) ? b : b - (1 << n) + 1;
+  }
+  bool ended() const { return bits_ > data_bits_; }
+
+  void build_steps() {
+    for (int kind = 0; kind < 2; ++kind)
+      for (int i = 0; i < 64; ++i) {
+        int t = (kind == 1 && i == 0) ? st_.qtable[1][0] : st_.qtable[kind][i] * st_.QCx;
+        steps_[kind][i] = int16_t(clamp(t >> 2, 1, 254));
+      }
+    steps_qcx_ = st_.QCx;
+    steps_valid_ = true;
+  }
+
+  bool macroblock() {
+    escape_ok_ = true;
+    if (!decode_block(pred_[0], 0)) return false;
+    escape_ok_ = false;
+    if (column_ >= 16) return false;
+    uint8_t* mb = picture_ + size_t(row_) * kMacroblockRowBytes + size_t(column_) * kMacroblockBytes;
+    put_block(mb);
+    for (int offset : {128, 64, 192}) {
+      if (!decode_block(pred_[0], 0)) return false;
+      put_block(mb + offset);
+    }
+    if (!decode_block(pred_[1], 2)) return false;
+    put_block(mb + 256);
+    if (!decode_block(pred_[2], 2)) return false;
+    put_block(mb + 320);
+    ++column_;
+    return true;
+  }
+
+  void put_block(uint8_t* out) {
+    if (rows_ == 1 && cols_ == 1) idct_dc_only(block_[0], out);
+    else if (avx2_) idct_avx2(block_, out);
+    else idct_fast(block_, rows_, cols_, out);
+  }
+
+  // Entropy-decodes and dequantises one block into natural order.
+  bool decode_block(int32_t& predictor, int t) {
+    int s = get_code(t);
+    while (s > 9) {
+      if (s == 0x0F) {
+        if (!escape_ok_) return false;
+        escape_ok_ = false;
+        int c = get_code(t + 1);
+        get_data(c & 15);
+        column_ += (c >> 4) + 1;
+        pred_[0] = pred_[1] = pred_[2] = 0;
+      } else {
+        st_.QCx = int16_t(s - 16);
+      }
+      s = get_code(t);
+    }
+    int32_t dc = get_data(s) + predictor;
+    predictor = dc;
+    int32_t zz[64];
+    zz[0] = dc;
+    int k = 1;
+    int last = 0;  // highest zigzag position set
+    while (k < 64) {
+      int c = get_code(t + 1);
+      if (c == 0x00) break;
+      if (c == 0x10) {
+        if (k + 16 > 64) return false;
+        k += 16;
+        continue;
+      }
+      int run = c >> 4;
+      if (k + run > 63) return false;
+      for (int i = last + 1; i < k + run; ++i) zz[i] = 0;
+      k += run;
+      zz[k] = get_data(c & 15);
+      last = k++;
+    }
+    if (ended()) return false;
+    if (!steps_valid_ || steps_qcx_ != st_.QCx) build_steps();
+    const int16_t* step = steps_[t >> 1];
+    std::memset(block_, 0, sizeof block_);
+    for (int i = 0; i <= last; ++i) {
+      int z = kZigzagNatural[i];
+      block_[z] = clamp(zz[i] * step[z], -256, 255);
+    }
+    rows_ = kExtents[last].rows;
+    cols_ = kExtents[last].cols;
+    return true;
+  }
+
+  DecoderState& st_;
+  const uint8_t* code_;
+  size_t code_size_;
+  uint8_t* picture_;
+  size_t pos_ = 0;
+  size_t start_ = 0;
+  size_t data_end_ = 0;
+  std::vector<uint8_t> data_;  // the segment's data, unstuffed, then the zero tail
+  size_t data_bytes_ = 0;
+  std::vector<size_t> after_;
+  size_t data_bits_ = 0;
+  size_t bits_ = 0;
+  int row_ = 0, column_ = 0;
+  int32_t pred_[3] = {};
+  bool escape_ok_ = false;
+  int16_t steps_[2][64] = {};
+  int32_t block_[64] = {};  // the last block decoded, natural order
+  int rows_ = 1, cols_ = 1;  // rows and columns of block_ that may be non-zero
+  bool avx2_ = have_avx2();
+  int steps_qcx_ = -1;
+  bool steps_valid_ = false;
+};
+
+}  // namespace
+
+bool decode_vrl(DecoderState& state, const uint8_t* code, size_t code_size, uint8_t* picture, int segments) {
+  FastDecoder dec(state, code, code_size, picture);
+  return dec.run(segments);
+}
+
+}  // namespace vrl

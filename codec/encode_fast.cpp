@@ -1,0 +1,257 @@
+// The fast VRL encoder: the reference encoder's steps, with the quantiser steps and
+// their reciprocals computed once per scale, the transform and quantisation done eight
+// lanes at a time where AVX2 is present, and the bit string written through a 64-bit
+// accumulator. Its output is byte for byte that of encode_vrl_plain().
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "codec/bitmap.h"
+#include "codec/encoder.h"
+#include "codec/simd.h"
+#include "codec/vrltables.h"
+
+namespace vrl {
+namespace {
+
+// Room for the bit writer's limit, one macroblock beyond it (at most about 2 KB with
+// stuffing) and the last segment's trailer.
+constexpr size_t kSafeCodeBytes = 65536 + 16384;
+
+int clamp_step(int t) { return t < 1 ? 1 : (t > 254 ? 254 : t); }
+
+// Code (low bits) and length (bits 16 and up) of every symbol, per table.
+std::array<std::array<uint32_t, 256>, 4> make_codes() {
+  std::array<std::array<uint32_t, 256>, 4> c{};
+  for (int t = 0; t < 4; ++t)
+    for (int s = 0; s < 256; ++s) {
+      uint16_t e = huffman_table[t][s];
+      int len = e & 15;
+      c[t][s] = len ? uint32_t(e >> (16 - len)) | uint32_t(len) << 16 : 0;
+    }
+  return c;
+}
+const auto kCodes = make_codes();
+
+struct Steps {
+  alignas(32) int32_t step[2][64];
+  alignas(32) int32_t mult[2][64];  // ceil(2^21 / step)
+};
+
+class FastEncoder {
+ public:
+  FastEncoder(const uint8_t* table, const uint8_t* attributes, const uint8_t* picture, uint8_t* code,
+              size_t code_size)
+      : table_(table), picture_(picture), out_(code), cap_(code_size), avx2_(have_avx2()) {
+    for (int i = 0; i < 240; ++i) attr_[i] = int8_t(attributes[i]);
+  }
+
+  int32_t run(int segments) {
+    bool store_table = true;
+    for (int row = 0; row < segments; ++row) {
+      if (!segment(row, store_table)) return 0;
+      store_table = false;
+    }
+    return int32_t(pos_);
+  }
+
+ private:
+  bool segment(int row, bool store_table) {
+    size_t start = pos_;
+    size_t head = store_table ? 132 : 4;
+    if (start >= kHeadSearchLimit || start + head >= cap_) return false;
+    out_[start] = 0xFF;
+    out_[start + 1] = store_table ? 0xFF : 0xF8;
+    if (store_table) std::memcpy(out_ + start + 4, table_, 128);
+    pos_ = start + head;
+    pred_[0] = pred_[1] = pred_[2] = 0;
+    null_run_ = 0;
+    acc_ = 0;
+    nbits_ = 0;
+    bool any_bits = false;
+    for (int column = 0; column < 16; ++column) {
+      int a = attr_[16 * row + column];
+      if (a & 0x80) {
+        ++null_run_;
+        continue;
+      }
+      macroblock(row, column, a);
+      any_bits = true;
+      if (pos_ > kBitWriterLimit + 1) return false;  // a new byte past the limit
+    }
+    if (any_bits) {
+      flush_bits();
+      // The writer's last new byte: the one after the data.
+      if (pos_ - 1 > kBitWriterLimit || pos_ >= cap_) return false;
+    }
+    size_t len = pos_ - start - 4;
+    if (len & 1) {
+      if (pos_ > kBitWriterLimit || pos_ + 1 >= cap_) return false;
+      out_[pos_++] = 0;
+      ++len;
+    }
+    if (pos_ + 6 > cap_) return false;
+    std::memset(out_ + pos_, 0, 6);
+    pos_ += 6;
+    out_[start + 2] = uint8_t(len >> 8);
+    out_[start + 3] = uint8_t(len);
+    return true;
+  }
+
+  const Steps& steps_for(int qcx) {
+    if (!have_steps_[qcx]) {
+      Steps& s = steps_[qcx];
+      for (int kind = 0; kind < 2; ++kind)
+        for (int i = 0; i < 64; ++i) {
+          int t = (kind == 1 && i == 0) ? table_[64] : table_[64 * kind + i] * qcx;
+          int q = clamp_step(t >> 2);
+          s.step[kind][i] = q;
+          s.mult[kind][i] = int32_t(((1u << 21) + uint32_t(q) - 1) / uint32_t(q));
+        }
+      have_steps_[qcx] = true;
+    }
+    return steps_[qcx];
+  }
+
+  void macroblock(int row, int column, int a) {
+    const uint8_t* mb = picture_ + size_t(row) * kMacroblockRowBytes + size_t(column) * kMacroblockBytes;
+    int qcx = a & 15;
+    if (a >= 16 || last_qcx_ != qcx) {
+      put_symbol(kLumDC, 0x10 + qcx);
+      last_qcx_ = qcx;
+    }
+    const Steps& s = steps_for(qcx);
+    if (null_run_ > 0) {
+      put_symbol(kLumDC, 0x0F);
+      put_symbol(kLumAC, ((null_run_ - 1) << 4) | 1);
+      put_bits(1, 1);
+      null_run_ = 0;
+      pred_[0] = pred_[1] = pred_[2] = 0;
+    }
+    for (int offset : {0, 128, 64, 192}) block(mb + offset, 0, s, pred_[0]);
+    block(mb + 256, 1, s, pred_[1]);
+    block(mb + 320, 1, s, pred_[2]);
+  }
+
+  void block(const uint8_t* samples, int kind, const Steps& s, int& predictor) {
+    int16_t zz[64];
+    if (avx2_) {
+      alignas(32) int32_t coef[64];
+      fdct_avx2(samples, coef);
+      quantise_avx2(coef, s.step[kind], s.mult[kind], zz);
+    } else {
+      int16_t in[64], coef[64];
+      for (int i = 0; i < 64; ++i) in[i] = int16_t(samples[i] - 128);
+      forward_dct(in, coef);
+      for (int k = 0; k < 64; ++k) {
+        int z = kZigzagNatural[k];
+        zz[k] = int16_t(quantise(coef[z], s.step[kind][z]));
+      }
+    }
+    const auto& dc_codes = kCodes[2 * kind];
+    const auto& ac_codes = kCodes[2 * kind + 1];
+    int d = zz[0] - predictor;
+    predictor = zz[0];
+    int cat = category(d);
+    put_code_and_value(dc_codes[cat], d, cat);
+    uint64_t nonzero = 0;
+    for (int k = 1; k < 64; ++k) nonzero |= uint64_t(zz[k] != 0) << k;
+    int last = 0;
+    while (nonzero) {
+      int k = __builtin_ctzll(nonzero);
+      nonzero &= nonzero - 1;
+      int run = k - last - 1;
+      while (run >= 16) {
+        put_code(ac_codes[0x10]);
+        run -= 16;
+      }
+      int v = zz[k];
+      int size = category(v);
+      put_code_and_value(ac_codes[(run << 4) | size], v, size);
+      last = k;
+    }
+    if (last < 63) put_code(ac_codes[0x00]);
+  }
+
+  void put_symbol(int table, int symbol) { put_code(kCodes[table][symbol]); }
+  void put_code(uint32_t code) { put_bits(code & 0xFFFF, int(code >> 16)); }
+  void put_code_and_value(uint32_t code, int v, int size) {
+    uint32_t bits = uint32_t(v >= 0 ? v : v - 1) & ((1u << size) - 1);
+    put_bits(((code & 0xFFFF) << size) | bits, int(code >> 16) + size);
+  }
+
+  void put_bits(uint32_t bits, int n) {
+    acc_ = (acc_ << n) | bits;
+    nbits_ += n;
+    if (nbits_ >= 32) {
+      nbits_ -= 32;
+      emit4(uint32_t(acc_ >> nbits_));
+    }
+  }
+
+  void emit_byte(uint8_t b) {
+    out_[pos_++] = b;
+    if (b == 0xFF) out_[pos_++] = 0;
+  }
+
+  void emit4(uint32_t w) {
+    if (((w & 0xFF) != 0xFF) && ((w & 0xFF00) != 0xFF00) && ((w & 0xFF0000) != 0xFF0000) && (w >> 24) != 0xFF) {
+      out_[pos_] = uint8_t(w >> 24);
+      out_[pos_ + 1] = uint8_t(w >> 16);
+      out_[pos_ + 2] = uint8_t(w >> 8);
+      out_[pos_ + 3] = uint8_t(w);
+      pos_ += 4;
+      return;
+    }
+    for (int i = 3; i >= 0; --i) emit_byte(uint8_t(w >> (8 * i)));
+  }
+
+  // The bits left in the accumulator, the last byte filled up with zero bits.
+  void flush_bits() {
+    while (nbits_ >= 8) {
+      nbits_ -= 8;
+      emit_byte(uint8_t(acc_ >> nbits_));
+    }
+    if (nbits_ > 0) emit_byte(uint8_t(acc_ << (8 - nbits_)));
+    nbits_ = 0;
+  }
+
+  const uint8_t* table_;
+  int8_t attr_[240];
+  const uint8_t* picture_;
+  uint8_t* out_;
+  size_t cap_;
+  size_t pos_ = 0;
+  bool avx2_;
+  int last_qcx_ = -1;
+  int null_run_ = 0;
+  int pred_[3] = {};
+  uint64_t acc_ = 0;
+  int nbits_ = 0;
+  Steps steps_[16];
+  bool have_steps_[16] = {};
+};
+
+// The code of a call whose block is smaller than the safe size is made here first.
+std::vector<uint8_t>& scratch() {
+  static std::vector<uint8_t> s(kSafeCodeBytes);
+  return s;
+}
+
+}  // namespace
+
+int32_t encode_vrl(const uint8_t* q_table, const uint8_t* attributes, const uint8_t* picture, int segments,
+                   uint8_t* code, size_t code_size) {
+  if (code_size >= kSafeCodeBytes) {
+    FastEncoder enc(q_table, attributes, picture, code, code_size);
+    return enc.run(segments);
+  }
+  std::vector<uint8_t>& s = scratch();
+  FastEncoder enc(q_table, attributes, picture, s.data(), s.size());
+  int32_t n = enc.run(segments);
+  if (n <= 0 || size_t(n) > code_size) return 0;
+  std::memcpy(code, s.data(), size_t(n));
+  return n;
+}
+
+}  // namespace vrl

@@ -1,0 +1,157 @@
+#include "codec/simd.h"
+
+#include "codec/vrltables.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KX_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace vrl {
+
+#if defined(__x86_64__)
+
+bool have_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+namespace {
+
+// Transposes eight rows of eight 32-bit values in place.
+KX_AVX2 inline void transpose8(__m256i* r) {
+  __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+  __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+  __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+  __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+  __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+  __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+  r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+KX_AVX2 inline __m256i mul(__m256i a, int k) { return _mm256_mullo_epi32(a, _mm256_set1_epi32(k)); }
+
+// One forward pass over eight lanes: x[0..7] in, X[0..7] out.
+KX_AVX2 inline void fdct_pass(const __m256i* x, __m256i* X) {
+  __m256i s07 = _mm256_add_epi32(x[0], x[7]), d07 = _mm256_sub_epi32(x[0], x[7]);
+  __m256i s16 = _mm256_add_epi32(x[1], x[6]), d16 = _mm256_sub_epi32(x[1], x[6]);
+  __m256i s25 = _mm256_add_epi32(x[2], x[5]), d25 = _mm256_sub_epi32(x[2], x[5]);
+  __m256i s34 = _mm256_add_epi32(x[3], x[4]), d34 = _mm256_sub_epi32(x[3], x[4]);
+  __m256i a0 = _mm256_add_epi32(s07, s34), a3 = _mm256_sub_epi32(s07, s34);
+  __m256i a1 = _mm256_add_epi32(s16, s25), a2 = _mm256_sub_epi32(s16, s25);
+  X[0] = _mm256_slli_epi32(_mm256_add_epi32(a0, a1), 12);
+  X[4] = _mm256_slli_epi32(_mm256_sub_epi32(a0, a1), 12);
+  X[2] = _mm256_add_epi32(mul(a3, 5352), mul(a2, 2217));
+  X[6] = _mm256_sub_epi32(mul(a3, 2217), mul(a2, 5352));
+  X[1] = _mm256_add_epi32(_mm256_add_epi32(mul(d07, 5681), mul(d16, 4816)),
+                          _mm256_add_epi32(mul(d25, 3218), mul(d34, 1130)));
+  X[3] = _mm256_sub_epi32(_mm256_sub_epi32(mul(d07, 4816), mul(d16, 1130)),
+                          _mm256_add_epi32(mul(d25, 5681), mul(d34, 3218)));
+  X[5] = _mm256_add_epi32(_mm256_sub_epi32(mul(d07, 3218), mul(d16, 5681)),
+                          _mm256_add_epi32(mul(d25, 1130), mul(d34, 4816)));
+  X[7] = _mm256_sub_epi32(_mm256_add_epi32(_mm256_sub_epi32(mul(d07, 1130), mul(d16, 3218)), mul(d25, 4816)),
+                          mul(d34, 5681));
+}
+
+// One inverse pass over eight lanes: X[0..7] in, x[0..7] out (before shifting).
+KX_AVX2 inline void idct_pass(const __m256i* X, __m256i* x) {
+  __m256i e0 = _mm256_slli_epi32(_mm256_add_epi32(X[0], X[4]), 5);
+  __m256i e1 = _mm256_slli_epi32(_mm256_sub_epi32(X[0], X[4]), 5);
+  __m256i a = _mm256_add_epi32(mul(X[2], 42), mul(X[6], 17));
+  __m256i b = _mm256_sub_epi32(mul(X[2], 17), mul(X[6], 42));
+  __m256i o0 = _mm256_add_epi32(_mm256_add_epi32(mul(X[1], 44), mul(X[3], 38)),
+                                _mm256_add_epi32(mul(X[5], 25), mul(X[7], 9)));
+  __m256i o1 = _mm256_sub_epi32(_mm256_sub_epi32(mul(X[1], 38), mul(X[3], 9)),
+                                _mm256_add_epi32(mul(X[5], 44), mul(X[7], 25)));
+  __m256i o2 = _mm256_add_epi32(_mm256_sub_epi32(mul(X[1], 25), mul(X[3], 44)),
+                                _mm256_add_epi32(mul(X[5], 9), mul(X[7], 38)));
+  __m256i o3 = _mm256_sub_epi32(_mm256_add_epi32(_mm256_sub_epi32(mul(X[1], 9), mul(X[3], 25)), mul(X[5], 38)),
+                                mul(X[7], 44));
+  __m256i ea0 = _mm256_add_epi32(e0, a), ea1 = _mm256_sub_epi32(e0, a);
+  __m256i eb0 = _mm256_add_epi32(e1, b), eb1 = _mm256_sub_epi32(e1, b);
+  x[0] = _mm256_add_epi32(ea0, o0);
+  x[7] = _mm256_sub_epi32(ea0, o0);
+  x[1] = _mm256_add_epi32(eb0, o1);
+  x[6] = _mm256_sub_epi32(eb0, o1);
+  x[2] = _mm256_add_epi32(eb1, o2);
+  x[5] = _mm256_sub_epi32(eb1, o2);
+  x[3] = _mm256_add_epi32(ea1, o3);
+  x[4] = _mm256_sub_epi32(ea1, o3);
+}
+
+KX_AVX2 inline __m256i clamp(__m256i v, int lo, int hi) {
+  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(lo)), _mm256_set1_epi32(hi));
+}
+
+}  // namespace
+
+KX_AVX2 void fdct_avx2(const uint8_t* block, int32_t* coefficients) {
+  __m256i r[8], X[8];
+  const __m256i centre = _mm256_set1_epi32(128);
+  for (int i = 0; i < 8; ++i)
+    r[i] = _mm256_sub_epi32(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * i))), centre);
+  // Down the columns (lanes are columns): row k of the intermediate block.
+  fdct_pass(r, X);
+  const __m256i r9 = _mm256_set1_epi32(256), r20 = _mm256_set1_epi32(1 << 19);
+  for (int k = 0; k < 8; ++k) X[k] = _mm256_srai_epi32(_mm256_add_epi32(X[k], r9), 9);
+  // Along the rows: lanes become rows.
+  transpose8(X);
+  fdct_pass(X, r);
+  for (int k = 0; k < 8; ++k) r[k] = _mm256_srai_epi32(_mm256_add_epi32(r[k], r20), 20);
+  transpose8(r);  // r[row] holds the coefficients of that row
+  for (int i = 0; i < 8; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(coefficients + 8 * i), r[i]);
+}
+
+KX_AVX2 void quantise_avx2(const int32_t* coefficients, const int32_t* step, const int32_t* mult, int16_t* zz) {
+  alignas(32) int32_t q[64];
+  for (int i = 0; i < 64; i += 8) {
+    __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + i));
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + i));
+    __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult + i));
+    // (|f| + step / 2) / step by multiplication, then the sign of f.
+    __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f), _mm256_srli_epi32(s, 1));
+    __m256i v = _mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(q + i), _mm256_sign_epi32(v, f));
+  }
+  for (int k = 0; k < 64; ++k) zz[k] = int16_t(q[kZigzagNatural[k]]);
+}
+
+KX_AVX2 void idct_avx2(const int32_t* coefficients, uint8_t* out) {
+  __m256i X[8], x[8];
+  for (int i = 0; i < 8; ++i) X[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 8 * i));
+  idct_pass(X, x);  // lanes are columns: row n of the intermediate block
+  for (int n = 0; n < 8; ++n) x[n] = clamp(_mm256_srai_epi32(x[n], 5), -256, 255);
+  transpose8(x);  // lanes become rows
+  idct_pass(x, X);
+  const __m256i centre = _mm256_set1_epi32(128);
+  for (int n = 0; n < 8; ++n) X[n] = _mm256_add_epi32(clamp(_mm256_srai_epi32(X[n], 6), -128, 127), centre);
+  transpose8(X);  // X[row] holds that row's samples
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (int half = 0; half < 2; ++half) {
+    const __m256i* v = X + 4 * half;
+    __m256i p01 = _mm256_packs_epi32(v[0], v[1]), p23 = _mm256_packs_epi32(v[2], v[3]);
+    __m256i b = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p23), order);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * half), b);
+  }
+}
+
+#else
+
+bool have_avx2() { return false; }
+void fdct_avx2(const uint8_t*, int32_t*) {}
+void quantise_avx2(const int32_t*, const int32_t*, const int32_t*, int16_t*) {}
+void idct_avx2(const int32_t*, uint8_t*) {}
+
+#endif
+
+}  // namespace vrl

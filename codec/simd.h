@@ -1,0 +1,22 @@
+// AVX2 kernels of the transforms, chosen at run time where the processor has AVX2.
+// Each gives exactly the results of the scalar transform it stands for.
+#pragma once
+#include <cstdint>
+
+namespace vrl {
+
+bool have_avx2();
+
+// The forward transform of a block of picture bytes (samples = byte - 128), natural
+// order in and out, as forward_dct() computes it.
+void fdct_avx2(const uint8_t* block, int32_t* coefficients);
+
+// Quantises 64 coefficients (natural order) and stores them in zigzag order:
+// zz[k] = quantise(coefficients[zigzag k], step). `mult` holds ceil(2^21 / step).
+void quantise_avx2(const int32_t* coefficients, const int32_t* step, const int32_t* mult, int16_t* zz);
+
+// The inverse transform of dequantised coefficients (natural order) into 64 samples,
+// as idct() computes it.
+void idct_avx2(const int32_t* coefficients, uint8_t* out);
+
+}  // namespace vrl
