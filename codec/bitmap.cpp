@@ -54,6 +54,12 @@ KX_VECTOR_CLONES void convert_row(const uint8_t* bgr, uint8_t* y, int16_t* u, in
   }
 }
 
+// Eight chroma samples from 16 values of two rows: each the rounded mean of a 2 x 2 group.
+inline void average_pairs(const int16_t* top, const int16_t* bottom, uint8_t* out) {
+  for (int c = 0; c < 8; ++c)
+    out[c] = uint8_t((top[2 * c] + top[2 * c + 1] + bottom[2 * c] + bottom[2 * c + 1] + 2) >> 2);
+}
+
 }  // namespace
 
 bool bmp_to_yyuv(const uint8_t* bmp, size_t bmp_size, uint8_t* yyuv, size_t yyuv_size) {
@@ -74,13 +80,10 @@ bool bmp_to_yyuv(const uint8_t* bmp, size_t bmp_size, uint8_t* yyuv, size_t yyuv
         std::memcpy(mb + luma_offset(py, 8), y + 16 * mcol + 8, 8);
       }
       if (py & 1) {
-        for (int cx = 0; cx < 128; ++cx) {
-          int su = u[0][2 * cx] + u[0][2 * cx + 1] + u[1][2 * cx] + u[1][2 * cx + 1];
-          int sv = v[0][2 * cx] + v[0][2 * cx + 1] + v[1][2 * cx] + v[1][2 * cx + 1];
-          uint8_t* mb = mbrow + size_t(cx / 8) * kMacroblockBytes;
-          int k = (py / 2) * 8 + cx % 8;
-          mb[256 + k] = uint8_t((su + 2) >> 2);
-          mb[320 + k] = uint8_t((sv + 2) >> 2);
+        for (int mcol = 0; mcol < 16; ++mcol) {
+          uint8_t* cb = mbrow + size_t(mcol) * kMacroblockBytes + 256 + (py / 2) * 8;
+          average_pairs(u[0] + 16 * mcol, u[1] + 16 * mcol, cb);
+          average_pairs(v[0] + 16 * mcol, v[1] + 16 * mcol, cb + 64);
         }
       }
     }

@@ -181,10 +181,9 @@ class FastDecoder {
   // At least 57 bits from the read position, left-aligned; zero past the end of the
   // data (a failing block reads at most a few hundred bytes into the zero tail).
   uint64_t peek() const {
-    const uint8_t* p = data_.data() + (bits_ >> 3);
-    uint64_t w = uint64_t(p[0]) << 56 | uint64_t(p[1]) << 48 | uint64_t(p[2]) << 40 | uint64_t(p[3]) << 32 |
-                 uint64_t(p[4]) << 24 | uint64_t(p[5]) << 16 | uint64_t(p[6]) << 8 | uint64_t(p[7]);
-    return w << (bits_ & 7);
+    uint64_t w;
+    std::memcpy(&w, data_.data() + (bits_ >> 3), 8);
+    return __builtin_bswap64(w) << (bits_ & 7);
   }
   int get_code(int t) {
     uint16_t e = kLookups[t][uint32_t(peek() >> 52)];
@@ -237,6 +236,13 @@ class FastDecoder {
     if (rows_ == 1 && cols_ == 1) idct_dc_only(block_[0], out);
     else if (avx2_) idct_avx2(block_, out);
     else idct_fast(block_, rows_, cols_, out);
+    clear_block();
+  }
+
+  void clear_block() {
+    block_[0] = 0;
+    for (uint64_t m = set_; m; m &= m - 1) block_[__builtin_ctzll(m)] = 0;
+    set_ = 0;
   }
 
   // Entropy-decodes and dequantises one block into natural order.
@@ -257,33 +263,46 @@ class FastDecoder {
     }
     int32_t dc = get_data(s) + predictor;
     predictor = dc;
-    int32_t zz[64];
-    zz[0] = dc;
+    if (!steps_valid_ || steps_qcx_ != st_.QCx) build_steps();
+    const int16_t* step = steps_[t >> 1];
+    // block_ is all zero here: put_block() clears what the last block set.
+    block_[0] = clamp(dc * step[0], -256, 255);
+    // AC symbols with their value bits, read from one look at the next 57 bits.
+    const uint8_t* data = data_.data();
+    const uint16_t* lookup = kLookups[t + 1].data();
+    size_t bits = bits_;
     int k = 1;
     int last = 0;  // highest zigzag position set
     while (k < 64) {
-      int c = get_code(t + 1);
-      if (c == 0x00) break;
+      const uint8_t* p = data + (bits >> 3);
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      w = __builtin_bswap64(w) << (bits & 7);
+      uint16_t e = lookup[w >> 52];
+      int len = e >> 8, c = e & 0xFF;
+      if (c == 0x00) {
+        bits += size_t(len);
+        break;
+      }
       if (c == 0x10) {
+        bits += size_t(len);
         if (k + 16 > 64) return false;
         k += 16;
         continue;
       }
-      int run = c >> 4;
-      if (k + run > 63) return false;
-      for (int i = last + 1; i < k + run; ++i) zz[i] = 0;
-      k += run;
-      zz[k] = get_data(c & 15);
+      int size = c & 15;
+      k += c >> 4;
+      if (k > 63) return false;  // a run past coefficient 63
+      int b = int((w << len) >> (64 - size));
+      bits += size_t(len + size);
+      int v = b >= (1 << (size - 1)) ? b : b - (1 << size) + 1;
+      int z = kZigzagNatural[k];
+      block_[z] = clamp(v * step[z], -256, 255);
+      set_ |= uint64_t(1) << z;
       last = k++;
     }
+    bits_ = bits;
     if (ended()) return false;
-    if (!steps_valid_ || steps_qcx_ != st_.QCx) build_steps();
-    const int16_t* step = steps_[t >> 1];
-    std::memset(block_, 0, sizeof block_);
-    for (int i = 0; i <= last; ++i) {
-      int z = kZigzagNatural[i];
-      block_[z] = clamp(zz[i] * step[z], -256, 255);
-    }
     rows_ = kExtents[last].rows;
     cols_ = kExtents[last].cols;
     return true;
@@ -306,6 +325,7 @@ class FastDecoder {
   bool escape_ok_ = false;
   int16_t steps_[2][64] = {};
   int32_t block_[64] = {};  // the last block decoded, natural order
+  uint64_t set_ = 0;         // its AC positions that were set
   int rows_ = 1, cols_ = 1;  // rows and columns of block_ that may be non-zero
   bool avx2_ = have_avx2();
   int steps_qcx_ = -1;

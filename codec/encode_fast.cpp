@@ -33,6 +33,14 @@ std::array<std::array<uint32_t, 256>, 4> make_codes() {
 }
 const auto kCodes = make_codes();
 
+// The zigzag position of every natural position.
+std::array<uint8_t, 64> make_natural_zigzag() {
+  std::array<uint8_t, 64> z{};
+  for (int k = 0; k < 64; ++k) z[kZigzagNatural[k]] = uint8_t(k);
+  return z;
+}
+const auto kNaturalZigzag = make_natural_zigzag();
+
 struct Steps {
   alignas(32) int32_t step[2][64];
   alignas(32) int32_t mult[2][64];  // ceil(2^21 / step)
@@ -134,28 +142,32 @@ class FastEncoder {
   }
 
   void block(const uint8_t* samples, int kind, const Steps& s, int& predictor) {
-    int16_t zz[64];
+    int16_t q[64];  // coded values, natural order
+    uint64_t nonzero_natural;
     if (avx2_) {
       alignas(32) int32_t coef[64];
       fdct_avx2(samples, coef);
-      quantise_avx2(coef, s.step[kind], s.mult[kind], zz);
+      nonzero_natural = quantise_avx2(coef, s.step[kind], s.mult[kind], q);
     } else {
       int16_t in[64], coef[64];
       for (int i = 0; i < 64; ++i) in[i] = int16_t(samples[i] - 128);
       forward_dct(in, coef);
-      for (int k = 0; k < 64; ++k) {
-        int z = kZigzagNatural[k];
-        zz[k] = int16_t(quantise(coef[z], s.step[kind][z]));
+      nonzero_natural = 0;
+      for (int i = 0; i < 64; ++i) {
+        q[i] = int16_t(quantise(coef[i], s.step[kind][i]));
+        nonzero_natural |= uint64_t(q[i] != 0) << i;
       }
     }
     const auto& dc_codes = kCodes[2 * kind];
     const auto& ac_codes = kCodes[2 * kind + 1];
-    int d = zz[0] - predictor;
-    predictor = zz[0];
+    int d = q[0] - predictor;
+    predictor = q[0];
     int cat = category(d);
     put_code_and_value(dc_codes[cat], d, cat);
+    // The non-zero AC values in zigzag order.
     uint64_t nonzero = 0;
-    for (int k = 1; k < 64; ++k) nonzero |= uint64_t(zz[k] != 0) << k;
+    for (uint64_t m = nonzero_natural & ~uint64_t(1); m; m &= m - 1)
+      nonzero |= uint64_t(1) << kNaturalZigzag[__builtin_ctzll(m)];
     int last = 0;
     while (nonzero) {
       int k = __builtin_ctzll(nonzero);
@@ -165,7 +177,7 @@ class FastEncoder {
         put_code(ac_codes[0x10]);
         run -= 16;
       }
-      int v = zz[k];
+      int v = q[kZigzagNatural[k]];
       int size = category(v);
       put_code_and_value(ac_codes[(run << 4) | size], v, size);
       last = k;

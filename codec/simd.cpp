@@ -112,18 +112,32 @@ KX_AVX2 void fdct_avx2(const uint8_t* block, int32_t* coefficients) {
   for (int i = 0; i < 8; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(coefficients + 8 * i), r[i]);
 }
 
-KX_AVX2 void quantise_avx2(const int32_t* coefficients, const int32_t* step, const int32_t* mult, int16_t* zz) {
-  alignas(32) int32_t q[64];
-  for (int i = 0; i < 64; i += 8) {
-    __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + i));
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + i));
-    __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult + i));
-    // (|f| + step / 2) / step by multiplication, then the sign of f.
-    __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f), _mm256_srli_epi32(s, 1));
-    __m256i v = _mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(q + i), _mm256_sign_epi32(v, f));
+KX_AVX2 uint64_t quantise_avx2(const int32_t* coefficients, const int32_t* step, const int32_t* mult, int16_t* q) {
+  __m256i packed[4];
+  for (int i = 0; i < 4; ++i) {
+    __m256i v[2];
+    for (int h = 0; h < 2; ++h) {
+      int j = 16 * i + 8 * h;
+      __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + j));
+      __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + j));
+      __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult + j));
+      // (|f| + step / 2) / step by multiplication, then the sign of f.
+      __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f), _mm256_srli_epi32(s, 1));
+      v[h] = _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21), f);
+    }
+    // Sixteen 16-bit values in order (the pack interleaves 128-bit lanes).
+    packed[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 16 * i), packed[i]);
   }
-  for (int k = 0; k < 64; ++k) zz[k] = int16_t(q[kZigzagNatural[k]]);
+  // One mask bit per value: compare, narrow to bytes in order, collect the top bits.
+  const __m256i zero = _mm256_setzero_si256();
+  uint64_t zeros = 0;
+  for (int i = 0; i < 2; ++i) {
+    __m256i a = _mm256_cmpeq_epi16(packed[2 * i], zero), b = _mm256_cmpeq_epi16(packed[2 * i + 1], zero);
+    __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xD8);
+    zeros |= uint64_t(uint32_t(_mm256_movemask_epi8(bytes))) << (32 * i);
+  }
+  return ~zeros;
 }
 
 KX_AVX2 void idct_avx2(const int32_t* coefficients, uint8_t* out) {

@@ -11,9 +11,10 @@ bool have_avx2();
 // order in and out, as forward_dct() computes it.
 void fdct_avx2(const uint8_t* block, int32_t* coefficients);
 
-// Quantises 64 coefficients (natural order) and stores them in zigzag order:
-// zz[k] = quantise(coefficients[zigzag k], step). `mult` holds ceil(2^21 / step).
-void quantise_avx2(const int32_t* coefficients, const int32_t* step, const int32_t* mult, int16_t* zz);
+// Quantises 64 coefficients (natural order) in place: quantise(coefficient, step),
+// with `mult` holding ceil(2^21 / step). Returns the mask of non-zero values (bit i
+// for natural position i).
+uint64_t quantise_avx2(const int32_t* coefficients, const int32_t* step, const int32_t* mult, int16_t* q);
 
 // The inverse transform of dequantised coefficients (natural order) into 64 samples,
 // as idct() computes it.
