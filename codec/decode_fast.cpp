@@ -91,6 +91,31 @@ KX_VECTOR_CLONES void idct_fast(const int32_t* in, int rows, int cols, uint8_t* 
   }
 }
 
+// A block whose non-zero coefficients all lie in row 0: every column's first pass
+// gives its one value in all rows, so all rows of samples are the same.
+void idct_first_row(const int32_t* in, uint8_t* out) {
+  int32_t t[8];
+  for (int c = 0; c < 8; ++c) t[c] = clamp((32 * in[c]) >> 5, -256, 255);
+  uint8_t row[8];
+  for (int n = 0; n < 8; ++n) {
+    int32_t acc = 0;
+    for (int c = 0; c < 8; ++c) acc += kIdct[n][c] * t[c];
+    row[n] = uint8_t(clamp(acc >> 6, -128, 127) + 128);
+  }
+  for (int r = 0; r < 8; ++r) std::memcpy(out + 8 * r, row, 8);
+}
+
+// A block whose non-zero coefficients all lie in column 0: every row of samples is
+// one value.
+void idct_first_column(const int32_t* in, uint8_t* out) {
+  for (int n = 0; n < 8; ++n) {
+    int32_t acc = 0;
+    for (int r = 0; r < 8; ++r) acc += kIdct[n][r] * in[8 * r];
+    int32_t t = clamp(acc >> 5, -256, 255);
+    std::memset(out + 8 * n, clamp((32 * t) >> 6, -128, 127) + 128, 8);
+  }
+}
+
 // A block whose only non-zero coefficient is its DC decodes to one value.
 void idct_dc_only(int32_t dc, uint8_t* out) {
   int32_t t = clamp((32 * dc) >> 5, -256, 255);
@@ -234,7 +259,9 @@ class FastDecoder {
 
   void put_block(uint8_t* out) {
     if (rows_ == 1 && cols_ == 1) idct_dc_only(block_[0], out);
-    else if (avx2_) idct_avx2(block_, out);
+    else if (rows_ == 1) idct_first_row(block_, out);
+    else if (cols_ == 1) idct_first_column(block_, out);
+    else if (avx2_) idct_avx2(block_, rows_, cols_, out);
     else idct_fast(block_, rows_, cols_, out);
     clear_block();
   }

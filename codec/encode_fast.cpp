@@ -160,10 +160,12 @@ class FastEncoder {
     }
     const auto& dc_codes = kCodes[2 * kind];
     const auto& ac_codes = kCodes[2 * kind + 1];
+    // The writer's state in locals, so that the output stores do not force reloads.
+    Bits w{acc_, nbits_, out_ + pos_};
     int d = q[0] - predictor;
     predictor = q[0];
     int cat = category(d);
-    put_code_and_value(dc_codes[cat], d, cat);
+    w.put_code_and_value(dc_codes[cat], d, cat);
     // The non-zero AC values in zigzag order.
     uint64_t nonzero = 0;
     for (uint64_t m = nonzero_natural & ~uint64_t(1); m; m &= m - 1)
@@ -174,58 +176,77 @@ class FastEncoder {
       nonzero &= nonzero - 1;
       int run = k - last - 1;
       while (run >= 16) {
-        put_code(ac_codes[0x10]);
+        w.put_code(ac_codes[0x10]);
         run -= 16;
       }
       int v = q[kZigzagNatural[k]];
       int size = category(v);
-      put_code_and_value(ac_codes[(run << 4) | size], v, size);
+      w.put_code_and_value(ac_codes[(run << 4) | size], v, size);
       last = k;
     }
-    if (last < 63) put_code(ac_codes[0x00]);
+    if (last < 63) w.put_code(ac_codes[0x00]);
+    acc_ = w.acc;
+    nbits_ = w.nbits;
+    pos_ = size_t(w.out - out_);
   }
 
-  void put_symbol(int table, int symbol) { put_code(kCodes[table][symbol]); }
-  void put_code(uint32_t code) { put_bits(code & 0xFFFF, int(code >> 16)); }
-  void put_code_and_value(uint32_t code, int v, int size) {
-    uint32_t bits = uint32_t(v >= 0 ? v : v - 1) & ((1u << size) - 1);
-    put_bits(((code & 0xFFFF) << size) | bits, int(code >> 16) + size);
-  }
+  // The bit writer: a 64-bit accumulator that sends out 32 bits at a time, with a
+  // 0x00 after every 0xFF byte.
+  struct Bits {
+    uint64_t acc;
+    int nbits;
+    uint8_t* out;
 
-  void put_bits(uint32_t bits, int n) {
-    acc_ = (acc_ << n) | bits;
-    nbits_ += n;
-    if (nbits_ >= 32) {
-      nbits_ -= 32;
-      emit4(uint32_t(acc_ >> nbits_));
+    void put_code(uint32_t code) { put(code & 0xFFFF, int(code >> 16)); }
+    void put_code_and_value(uint32_t code, int v, int size) {
+      uint32_t bits = uint32_t(v >= 0 ? v : v - 1) & ((1u << size) - 1);
+      put(((code & 0xFFFF) << size) | bits, int(code >> 16) + size);
     }
-  }
-
-  void emit_byte(uint8_t b) {
-    out_[pos_++] = b;
-    if (b == 0xFF) out_[pos_++] = 0;
-  }
-
-  void emit4(uint32_t w) {
-    if (((w & 0xFF) != 0xFF) && ((w & 0xFF00) != 0xFF00) && ((w & 0xFF0000) != 0xFF0000) && (w >> 24) != 0xFF) {
-      out_[pos_] = uint8_t(w >> 24);
-      out_[pos_ + 1] = uint8_t(w >> 16);
-      out_[pos_ + 2] = uint8_t(w >> 8);
-      out_[pos_ + 3] = uint8_t(w);
-      pos_ += 4;
-      return;
+    void put(uint32_t bits, int n) {
+      acc = (acc << n) | bits;
+      nbits += n;
+      if (nbits >= 32) {
+        nbits -= 32;
+        emit4(uint32_t(acc >> nbits));
+      }
     }
-    for (int i = 3; i >= 0; --i) emit_byte(uint8_t(w >> (8 * i)));
+    void emit_byte(uint8_t b) {
+      *out++ = b;
+      if (b == 0xFF) *out++ = 0;
+    }
+    void emit4(uint32_t v) {
+      // A byte is 0xFF when it and 0x01 more overflow into the next: test all four at once.
+      if ((((v & 0x7F7F7F7Fu) + 0x01010101u) & v & 0x80808080u) == 0) {
+        uint32_t be = __builtin_bswap32(v);
+        std::memcpy(out, &be, 4);
+        out += 4;
+        return;
+      }
+      for (int i = 3; i >= 0; --i) emit_byte(uint8_t(v >> (8 * i)));
+    }
+  };
+
+  void put_symbol(int table, int symbol) { with_bits([&](Bits& w) { w.put_code(kCodes[table][symbol]); }); }
+  void put_bits(uint32_t bits, int n) { with_bits([&](Bits& w) { w.put(bits, n); }); }
+  template <class F>
+  void with_bits(F f) {
+    Bits w{acc_, nbits_, out_ + pos_};
+    f(w);
+    acc_ = w.acc;
+    nbits_ = w.nbits;
+    pos_ = size_t(w.out - out_);
   }
 
   // The bits left in the accumulator, the last byte filled up with zero bits.
   void flush_bits() {
-    while (nbits_ >= 8) {
-      nbits_ -= 8;
-      emit_byte(uint8_t(acc_ >> nbits_));
-    }
-    if (nbits_ > 0) emit_byte(uint8_t(acc_ << (8 - nbits_)));
-    nbits_ = 0;
+    with_bits([](Bits& w) {
+      while (w.nbits >= 8) {
+        w.nbits -= 8;
+        w.emit_byte(uint8_t(w.acc >> w.nbits));
+      }
+      if (w.nbits > 0) w.emit_byte(uint8_t(w.acc << (8 - w.nbits)));
+      w.nbits = 0;
+    });
   }
 
   const uint8_t* table_;

@@ -38,9 +38,7 @@ inline int quantise(int f, int step) {
 // Size category of a value: the smallest i of 0..9 with |v| < 2^i.
 inline int category(int v) {
   unsigned a = static_cast<unsigned>(v < 0 ? -v : v);
-  int i = 0;
-  while (a >> i) ++i;
-  return i;
+  return a ? 32 - __builtin_clz(a) : 0;
 }
 
 }  // namespace vrl

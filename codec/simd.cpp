@@ -88,6 +88,26 @@ KX_AVX2 inline void idct_pass(const __m256i* X, __m256i* x) {
   x[4] = _mm256_sub_epi32(ea1, o3);
 }
 
+// The same pass when X4..X7 are all zero.
+KX_AVX2 inline void idct_pass_low(const __m256i* X, __m256i* x) {
+  __m256i e = _mm256_slli_epi32(X[0], 5);
+  __m256i a = mul(X[2], 42), b = mul(X[2], 17);
+  __m256i o0 = _mm256_add_epi32(mul(X[1], 44), mul(X[3], 38));
+  __m256i o1 = _mm256_sub_epi32(mul(X[1], 38), mul(X[3], 9));
+  __m256i o2 = _mm256_sub_epi32(mul(X[1], 25), mul(X[3], 44));
+  __m256i o3 = _mm256_sub_epi32(mul(X[1], 9), mul(X[3], 25));
+  __m256i ea0 = _mm256_add_epi32(e, a), ea1 = _mm256_sub_epi32(e, a);
+  __m256i eb0 = _mm256_add_epi32(e, b), eb1 = _mm256_sub_epi32(e, b);
+  x[0] = _mm256_add_epi32(ea0, o0);
+  x[7] = _mm256_sub_epi32(ea0, o0);
+  x[1] = _mm256_add_epi32(eb0, o1);
+  x[6] = _mm256_sub_epi32(eb0, o1);
+  x[2] = _mm256_add_epi32(eb1, o2);
+  x[5] = _mm256_sub_epi32(eb1, o2);
+  x[3] = _mm256_add_epi32(ea1, o3);
+  x[4] = _mm256_sub_epi32(ea1, o3);
+}
+
 KX_AVX2 inline __m256i clamp(__m256i v, int lo, int hi) {
   return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(lo)), _mm256_set1_epi32(hi));
 }
@@ -140,13 +160,16 @@ KX_AVX2 uint64_t quantise_avx2(const int32_t* coefficients, const int32_t* step,
   return ~zeros;
 }
 
-KX_AVX2 void idct_avx2(const int32_t* coefficients, uint8_t* out) {
+KX_AVX2 void idct_avx2(const int32_t* coefficients, int rows, int cols, uint8_t* out) {
   __m256i X[8], x[8];
   for (int i = 0; i < 8; ++i) X[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 8 * i));
-  idct_pass(X, x);  // lanes are columns: row n of the intermediate block
+  // Lanes are columns: row n of the intermediate block.
+  if (rows <= 4) idct_pass_low(X, x);
+  else idct_pass(X, x);
   for (int n = 0; n < 8; ++n) x[n] = clamp(_mm256_srai_epi32(x[n], 5), -256, 255);
-  transpose8(x);  // lanes become rows
-  idct_pass(x, X);
+  transpose8(x);  // lanes become rows; columns 4..7 are zero when cols <= 4
+  if (cols <= 4) idct_pass_low(x, X);
+  else idct_pass(x, X);
   const __m256i centre = _mm256_set1_epi32(128);
   for (int n = 0; n < 8; ++n) X[n] = _mm256_add_epi32(clamp(_mm256_srai_epi32(X[n], 6), -128, 127), centre);
   transpose8(X);  // X[row] holds that row's samples
@@ -164,7 +187,7 @@ KX_AVX2 void idct_avx2(const int32_t* coefficients, uint8_t* out) {
 bool have_avx2() { return false; }
 void fdct_avx2(const uint8_t*, int32_t*) {}
 void quantise_avx2(const int32_t*, const int32_t*, const int32_t*, int16_t*) {}
-void idct_avx2(const int32_t*, uint8_t*) {}
+void idct_avx2(const int32_t*, int, int, uint8_t*) {}
 
 #endif
 

@@ -17,7 +17,7 @@ void fdct_avx2(const uint8_t* block, int32_t* coefficients);
 uint64_t quantise_avx2(const int32_t* coefficients, const int32_t* step, const int32_t* mult, int16_t* q);
 
 // The inverse transform of dequantised coefficients (natural order) into 64 samples,
-// as idct() computes it.
-void idct_avx2(const int32_t* coefficients, uint8_t* out);
+// as idct() computes it; only the first `rows` rows and `cols` columns may be non-zero.
+void idct_avx2(const int32_t* coefficients, int rows, int cols, uint8_t* out);
 
 }  // namespace vrl
