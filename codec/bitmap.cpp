@@ -42,20 +42,20 @@ int32_t accepted_rows(const uint8_t* bmp, size_t bmp_size, size_t yyuv_size) {
 }
 
 // One bitmap row of 256 pixels (B, G, R) to Y, U and V, by the arithmetic that the
-// built colour tables hold.
-KX_VECTOR_CLONES void convert_row(const uint8_t* bgr, uint8_t* y, int16_t* u, int16_t* v) {
+// built colour tables hold. For components 0..255 every sum lies in 0..65,535 (Y at
+// most 65,280; U and V from 128 to 65,408 with the centre added), so 16-bit wrapping
+// arithmetic gives it exactly, and the shifted results need no clamping.
+KX_VECTOR_CLONES void convert_row(const uint8_t* bgr, uint8_t* y, uint16_t* u, uint16_t* v) {
   for (int x = 0; x < 256; ++x) {
-    int b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
-    y[x] = uint8_t((77 * r + 150 * g + 29 * b) >> 8);
-    int uu = (-43 * r - 85 * g + 128 * b + 32768) >> 8;
-    int vv = (128 * r - 107 * g - 21 * b + 32768) >> 8;
-    u[x] = int16_t(uu < 0 ? 0 : uu > 255 ? 255 : uu);
-    v[x] = int16_t(vv < 0 ? 0 : vv > 255 ? 255 : vv);
+    uint16_t b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
+    y[x] = uint8_t(uint16_t(77 * r + 150 * g + 29 * b) >> 8);
+    u[x] = uint16_t(uint16_t(32768 + 128 * b - 43 * r - 85 * g) >> 8);
+    v[x] = uint16_t(uint16_t(32768 + 128 * r - 107 * g - 21 * b) >> 8);
   }
 }
 
 // Eight chroma samples from 16 values of two rows: each the rounded mean of a 2 x 2 group.
-inline void average_pairs(const int16_t* top, const int16_t* bottom, uint8_t* out) {
+inline void average_pairs(const uint16_t* top, const uint16_t* bottom, uint8_t* out) {
   for (int c = 0; c < 8; ++c)
     out[c] = uint8_t((top[2 * c] + top[2 * c + 1] + bottom[2 * c] + bottom[2 * c + 1] + 2) >> 2);
 }
@@ -68,7 +68,7 @@ bool bmp_to_yyuv(const uint8_t* bmp, size_t bmp_size, uint8_t* yyuv, size_t yyuv
   if (mb_rows == 0) return false;
   int rows = 16 * mb_rows;
   uint8_t y[256];
-  int16_t u[2][256], v[2][256];
+  uint16_t u[2][256], v[2][256];
   for (int mrow = 0; mrow < mb_rows; ++mrow) {
     uint8_t* mbrow = yyuv + size_t(mrow) * kMacroblockRowBytes;
     for (int py = 0; py < 16; ++py) {

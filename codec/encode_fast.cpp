@@ -33,17 +33,30 @@ std::array<std::array<uint32_t, 256>, 4> make_codes() {
 }
 const auto kCodes = make_codes();
 
-// The zigzag position of every natural position.
-std::array<uint8_t, 64> make_natural_zigzag() {
-  std::array<uint8_t, 64> z{};
-  for (int k = 0; k < 64; ++k) z[kZigzagNatural[k]] = uint8_t(k);
-  return z;
+// Between zigzag positions and transposed positions (8 x column + row).
+struct TransposedOrder {
+  std::array<uint8_t, 64> zigzag_of;     // transposed position -> zigzag position
+  std::array<uint8_t, 64> transposed_of;  // zigzag position -> transposed position
+};
+TransposedOrder make_transposed_order() {
+  TransposedOrder o{};
+  for (int k = 0; k < 64; ++k) {
+    int z = kZigzagNatural[k];
+    int t = 8 * (z % 8) + z / 8;
+    o.zigzag_of[t] = uint8_t(k);
+    o.transposed_of[k] = uint8_t(t);
+  }
+  return o;
 }
-const auto kNaturalZigzag = make_natural_zigzag();
+const TransposedOrder kOrder = make_transposed_order();
+const auto& kTransposedZigzag = kOrder.zigzag_of;
+const auto& kZigzagTransposed = kOrder.transposed_of;
 
 struct Steps {
   alignas(32) int32_t step[2][64];
-  alignas(32) int32_t mult[2][64];  // ceil(2^21 / step)
+  alignas(32) int32_t mult[2][64];    // ceil(2^21 / step)
+  alignas(32) int32_t step_t[2][64];  // the same, transposed (8 x column + row)
+  alignas(32) int32_t mult_t[2][64];
 };
 
 class FastEncoder {
@@ -115,6 +128,9 @@ class FastEncoder {
           int q = clamp_step(t >> 2);
           s.step[kind][i] = q;
           s.mult[kind][i] = int32_t(((1u << 21) + uint32_t(q) - 1) / uint32_t(q));
+          int t2 = 8 * (i % 8) + i / 8;
+          s.step_t[kind][t2] = s.step[kind][i];
+          s.mult_t[kind][t2] = s.mult[kind][i];
         }
       have_steps_[qcx] = true;
     }
@@ -142,20 +158,19 @@ class FastEncoder {
   }
 
   void block(const uint8_t* samples, int kind, const Steps& s, int& predictor) {
-    int16_t q[64];  // coded values, natural order
-    uint64_t nonzero_natural;
+    int16_t q[64];  // coded values, transposed order (8 x column + row)
+    uint64_t nonzero_t;
     if (avx2_) {
-      alignas(32) int32_t coef[64];
-      fdct_avx2(samples, coef);
-      nonzero_natural = quantise_avx2(coef, s.step[kind], s.mult[kind], q);
+      nonzero_t = fdct_quantise_avx2(samples, s.step_t[kind], s.mult_t[kind], q);
     } else {
       int16_t in[64], coef[64];
       for (int i = 0; i < 64; ++i) in[i] = int16_t(samples[i] - 128);
       forward_dct(in, coef);
-      nonzero_natural = 0;
+      nonzero_t = 0;
       for (int i = 0; i < 64; ++i) {
-        q[i] = int16_t(quantise(coef[i], s.step[kind][i]));
-        nonzero_natural |= uint64_t(q[i] != 0) << i;
+        int t = 8 * (i % 8) + i / 8;
+        q[t] = int16_t(quantise(coef[i], s.step[kind][i]));
+        nonzero_t |= uint64_t(q[t] != 0) << t;
       }
     }
     const auto& dc_codes = kCodes[2 * kind];
@@ -168,8 +183,8 @@ class FastEncoder {
     w.put_code_and_value(dc_codes[cat], d, cat);
     // The non-zero AC values in zigzag order.
     uint64_t nonzero = 0;
-    for (uint64_t m = nonzero_natural & ~uint64_t(1); m; m &= m - 1)
-      nonzero |= uint64_t(1) << kNaturalZigzag[__builtin_ctzll(m)];
+    for (uint64_t m = nonzero_t & ~uint64_t(1); m; m &= m - 1)
+      nonzero |= uint64_t(1) << kTransposedZigzag[__builtin_ctzll(m)];
     int last = 0;
     while (nonzero) {
       int k = __builtin_ctzll(nonzero);
@@ -179,7 +194,7 @@ class FastEncoder {
         w.put_code(ac_codes[0x10]);
         run -= 16;
       }
-      int v = q[kZigzagNatural[k]];
+      int v = q[kZigzagTransposed[k]];
       int size = category(v);
       w.put_code_and_value(ac_codes[(run << 4) | size], v, size);
       last = k;

@@ -114,42 +114,32 @@ KX_AVX2 inline __m256i clamp(__m256i v, int lo, int hi) {
 
 }  // namespace
 
-KX_AVX2 void fdct_avx2(const uint8_t* block, int32_t* coefficients) {
+KX_AVX2 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* step_t, const int32_t* mult_t,
+                                   int16_t* q_t) {
   __m256i r[8], X[8];
   const __m256i centre = _mm256_set1_epi32(128);
   for (int i = 0; i < 8; ++i)
     r[i] = _mm256_sub_epi32(
         _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * i))), centre);
-  // Down the columns (lanes are columns): row k of the intermediate block.
   fdct_pass(r, X);
   const __m256i r9 = _mm256_set1_epi32(256), r20 = _mm256_set1_epi32(1 << 19);
   for (int k = 0; k < 8; ++k) X[k] = _mm256_srai_epi32(_mm256_add_epi32(X[k], r9), 9);
-  // Along the rows: lanes become rows.
   transpose8(X);
-  fdct_pass(X, r);
-  for (int k = 0; k < 8; ++k) r[k] = _mm256_srai_epi32(_mm256_add_epi32(r[k], r20), 20);
-  transpose8(r);  // r[row] holds the coefficients of that row
-  for (int i = 0; i < 8; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(coefficients + 8 * i), r[i]);
-}
-
-KX_AVX2 uint64_t quantise_avx2(const int32_t* coefficients, const int32_t* step, const int32_t* mult, int16_t* q) {
+  fdct_pass(X, r);  // r[k] lane j: the coefficient of row j, column k
   __m256i packed[4];
   for (int i = 0; i < 4; ++i) {
     __m256i v[2];
     for (int h = 0; h < 2; ++h) {
-      int j = 16 * i + 8 * h;
-      __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + j));
-      __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + j));
-      __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult + j));
-      // (|f| + step / 2) / step by multiplication, then the sign of f.
+      int k = 2 * i + h;
+      __m256i f = _mm256_srai_epi32(_mm256_add_epi32(r[k], r20), 20);
+      __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_t + 8 * k));
+      __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult_t + 8 * k));
       __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f), _mm256_srli_epi32(s, 1));
       v[h] = _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21), f);
     }
-    // Sixteen 16-bit values in order (the pack interleaves 128-bit lanes).
     packed[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 16 * i), packed[i]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q_t + 16 * i), packed[i]);
   }
-  // One mask bit per value: compare, narrow to bytes in order, collect the top bits.
   const __m256i zero = _mm256_setzero_si256();
   uint64_t zeros = 0;
   for (int i = 0; i < 2; ++i) {
@@ -185,8 +175,7 @@ KX_AVX2 void idct_avx2(const int32_t* coefficients, int rows, int cols, uint8_t*
 #else
 
 bool have_avx2() { return false; }
-void fdct_avx2(const uint8_t*, int32_t*) {}
-void quantise_avx2(const int32_t*, const int32_t*, const int32_t*, int16_t*) {}
+uint64_t fdct_quantise_avx2(const uint8_t*, const int32_t*, const int32_t*, int16_t*) { return 0; }
 void idct_avx2(const int32_t*, int, int, uint8_t*) {}
 
 #endif

@@ -7,14 +7,10 @@ namespace vrl {
 
 bool have_avx2();
 
-// The forward transform of a block of picture bytes (samples = byte - 128), natural
-// order in and out, as forward_dct() computes it.
-void fdct_avx2(const uint8_t* block, int32_t* coefficients);
-
-// Quantises 64 coefficients (natural order) in place: quantise(coefficient, step),
-// with `mult` holding ceil(2^21 / step). Returns the mask of non-zero values (bit i
-// for natural position i).
-uint64_t quantise_avx2(const int32_t* coefficients, const int32_t* step, const int32_t* mult, int16_t* q);
+// Transform and quantisation in one: the coded values of a block of picture bytes in
+// transposed order (q_t[8 x column + row]), with the steps and multipliers given in the
+// same order. Returns the mask of non-zero values (bit 8 x column + row).
+uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* step_t, const int32_t* mult_t, int16_t* q_t);
 
 // The inverse transform of dequantised coefficients (natural order) into 64 samples,
 // as idct() computes it; only the first `rows` rows and `cols` columns may be non-zero.

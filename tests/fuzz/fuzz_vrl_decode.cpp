@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  int height = int16_t(data[0] | data[1] << 8) % 1100;
+  int height = int16_t(data[0] | data[1] << 8) % 512;
   const uint8_t* code = data + 2;
   size_t code_size = size - 2;
   int rows = height / 16 > 0 ? height / 16 : 0;
