@@ -6,6 +6,7 @@
 
 #include "platform/dos/files.h"
 #include "platform/dos/numeric.h"
+#include "platform/dos/textout.h"
 #include "toolkit/alloc.h"
 #include "toolkit/scanner.h"
 #include "toolkit/statements.h"
@@ -138,7 +139,8 @@ void read_atr_block(Atr& atr) {
   if (token != KW_ATR) atrread_error(11, "atr");
   scan_next();
   if (token == KW_SUF) {
-    atrread_error(1, kArgSufPresent);
+    // The reader's own argument text is encoded like the message it goes into.
+    atrread_error(1, dos::encode_text(kArgSufPresent).c_str());
     scan_next();
   }
   scan_name(atr.name);

@@ -6,6 +6,7 @@
 
 #include "platform/dos/files.h"
 #include "platform/dos/numeric.h"
+#include "platform/dos/textout.h"
 #include "toolkit/alloc.h"
 #include "toolkit/scanner.h"
 #include "toolkit/statements.h"
@@ -38,6 +39,12 @@ const char kArgEye[] = "視点指定";
 const char kArgTarget[] = "ターゲット指定";
 const char kArgLight[] = "光源指定";
 const char kArgObjectLight[] = "物体光源";
+
+// Reports an error whose argument is one of the reader's own texts: it is encoded like
+// the message it goes into (arguments from the file pass unchanged).
+void framread_error_own(int code, const char* utf8_argument) {
+  framread_error(code, dos::encode_text(utf8_argument).c_str());
+}
 
 using Name = char[FRAME_NAME_SIZE];
 
@@ -171,11 +178,11 @@ void read_env() {
 
 void read_eye(const Matrix& current) {
   FrameData& f = g_state.frame;
-  if (g_state.eye_read) framread_error(16, kArgEye);
+  if (g_state.eye_read) framread_error_own(16, kArgEye);
   g_state.eye_read = true;
   f.camera = current;
   if (token == TOKEN_LPAREN) {
-    framread_error(1, kArgParenPlace);
+    framread_error_own(1, kArgParenPlace);
     scan_next();
   }
   if (token == KW_DEG) {
@@ -217,17 +224,17 @@ void read_light(const Matrix& current) {
   if (f.lightnum < FRAME_MAX_LIGHTS) {
     light = &f.light[f.lightnum++];
   } else {
-    framread_error(16, kArgLight);
+    framread_error_own(16, kArgLight);
   }
   // Every stored light starts cleared: fields its kind does not set read as zero.
   *light = Light{};
 
   if (token == TOKEN_LPAREN) {
-    framread_error(1, kArgParenPlace);
+    framread_error_own(1, kArgParenPlace);
     scan_next();
   }
   const int16_t kind = token;
-  if (kind == KW_OBJ) framread_error(13, kArgObjectLight);
+  if (kind == KW_OBJ) framread_error_own(13, kArgObjectLight);
   if (kind != KW_POINT && kind != KW_PAL && kind != KW_SPOT && kind != KW_OBJ) {
     // An unknown light kind is reported; its arguments are skipped and the counted
     // entry stays cleared.
@@ -346,7 +353,7 @@ void read_fram_body() {
         break;
       case KW_TARGET:
         scan_next();
-        if (g_state.target_read) framread_error(16, kArgTarget);
+        if (g_state.target_read) framread_error_own(16, kArgTarget);
         g_state.target_read = true;
         g_state.target = row3(current);
         break;
@@ -402,7 +409,7 @@ FrameData* read_frame_block() {
 
   read_fram_body();
 
-  if (!g_state.eye_read) framread_error(11, kArgEye);
+  if (!g_state.eye_read) framread_error_own(11, kArgEye);
   if (g_state.target_read) aim_camera();
   return error_level >= LEVEL_ERROR ? nullptr : &f;
 }

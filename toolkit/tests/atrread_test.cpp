@@ -206,6 +206,13 @@ TEST_F(AtrReaderTest, ErrorsAndRecovery) {
   }
 }
 
+TEST_F(AtrReaderTest, OwnArgumentTextIsEncodedLikeItsMessage) {
+  dos::set_output_charset(dos::Charset::Cp932);
+  ASSERT_NE(read("atr suf s { }"), nullptr);
+  EXPECT_NE(output().find(dos::encode_text("警告：古い規格の書式です。：suf が存在する。")),
+            std::string::npos);
+}
+
 TEST_F(AtrReaderTest, AfterAnErrorLaterBlocksAreReportedButNotAppended) {
   Atr* earlier = read("atr first { }", nullptr, "one.atr");
   ASSERT_NE(earlier, nullptr);

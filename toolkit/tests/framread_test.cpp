@@ -130,6 +130,33 @@ TEST_F(FrameReaderTest, ErrorsAndRecovery) {
   }
 }
 
+// The reader's own texts that fill a message are encoded with it, as the whole line is.
+TEST_F(FrameReaderTest, OwnArgumentTextsAreEncodedLikeTheirMessage) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"fram { }", " 視点指定 がありません。"},
+      {"fram { eye deg ( 60 ) eye deg ( 60 ) }", "視点指定が多すぎます。"},
+      {"fram { eye ( deg 60 ) }", "警告：古い規格の書式です。：( の位置が違います。"},
+      {"fram { eye deg ( 60 ) light obj ( lamp 1 1 ) }", " 物体光源 はサポートしていません。"},
+      {"fram { eye deg ( 60 ) target target }", "ターゲット指定が多すぎます。"},
+  };
+  dos::set_output_charset(dos::Charset::Cp932);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    first(c.text);
+    std::string out = output();
+    EXPECT_NE(out.find(dos::encode_text(c.message)), std::string::npos) << out;
+    frame_close();
+  }
+  std::string text = "fram { eye deg ( 60 )";
+  for (int i = 0; i < 33; ++i) text += " light point ( 1 1 )";
+  first(text + " }");
+  EXPECT_NE(output().find(dos::encode_text("光源指定が多すぎます。")), std::string::npos);
+}
+
 TEST_F(FrameReaderTest, PlacementsResolveAgainstTheObjectList) {
   SufObject* b = object("B", nullptr);
   SufObject* a = object("a", b);
