@@ -261,7 +261,9 @@ void scan_name(char* buffer, size_t size) {
     buffer[length] = '\0';
   }
   scan_next();
-  if (token == TOKEN_LPAREN && !scan_eof) {
+  // A "(" taken as the name at the very end of the file is still current: it counts as
+  // a bracket, and skipping to its ")" meets the end of the file.
+  if (token == TOKEN_LPAREN) {
     scanner_error(14, nullptr);
     scan_skip_to(")");
   }

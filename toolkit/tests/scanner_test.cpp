@@ -240,6 +240,15 @@ TEST_F(ScannerTest, ScanNameAcceptsIdentifiersAndReportsOthers) {
   EXPECT_STREQ(token_text, "after");
   EXPECT_NE(output().find("引数の処理はできません。\n"), std::string::npos);
   EXPECT_EQ(error_count, 3);
+
+  // A "(" taken as the name at the end of the file stays current: error 14, and skipping
+  // to its ")" meets the end of the file.
+  open("(", "end.suf");
+  expect_fatal([&] { scan_name(name); });
+  out = output();
+  EXPECT_NE(out.find("名前（(）がおかしい\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("引数の処理はできません。\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("エンドオブファイルになりました。\n"), std::string::npos) << out;
 }
 
 TEST_F(ScannerTest, ScanNameFitsLargerAndSmallerBuffers) {
