@@ -87,8 +87,6 @@ PindrelState& pindrel_state() {
   return state;
 }
 
-void reset_pindrel_state() { pindrel_state() = PindrelState{}; }
-
 void pindrel_parse_option(const char* argument) {
   PindrelState& st = pindrel_state();
   std::string_view arg(argument);

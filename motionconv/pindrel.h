@@ -26,7 +26,6 @@ struct PindrelState {
 };
 
 PindrelState& pindrel_state();
-void reset_pindrel_state();
 
 // The program: usage without arguments, else set up and convert. Returns 0 when the
 // conversion reaches its end; every failure ends through dos::exit_program.
