@@ -169,24 +169,29 @@ class FastDecoder {
     return true;
   }
 
-  // The bytes the bit reader loads, stuffed bytes dropped, with the code offset
-  // after each one.
+  // The bytes the bit reader loads, stuffed bytes dropped; ff_ lists where the 0xFF
+  // bytes fell, each of which had a stuffed byte after it in the code.
   void unstuff() {
     start_ = pos_;
     size_t most = data_end_ > pos_ ? data_end_ - pos_ : 0;
-    if (data_.size() < most + kZeroTail) {
-      data_.resize(most + kZeroTail);
-      after_.resize(most);
-    }
+    if (data_.size() < most + kZeroTail) data_.resize(most + kZeroTail);
+    ff_.clear();
     size_t p = pos_, n = 0;
     while (p < data_end_) {
-      uint8_t b = code_[p++];
-      if (b == 0xFF) ++p;
-      data_[n] = b;
-      after_[n++] = p;
+      const void* hit = std::memchr(code_ + p, 0xFF, data_end_ - p);
+      size_t stop = hit ? size_t(static_cast<const uint8_t*>(hit) - code_) : data_end_;
+      std::memcpy(data_.data() + n, code_ + p, stop - p);
+      n += stop - p;
+      p = stop;
+      if (hit) {
+        ff_.push_back(n);
+        data_[n++] = 0xFF;
+        p += 2;  // over the stuffed byte, whatever it holds
+      }
     }
     data_bytes_ = n;
     data_bits_ = 8 * n;
+    ff_seen_ = 0;
     std::memset(data_.data() + n, 0, kZeroTail);  // zero bits past the end
   }
 
@@ -194,9 +199,13 @@ class FastDecoder {
     size_t k = (bits_ + 7) / 8;
     return k < data_bytes_ ? k : data_bytes_;
   }
-  size_t source_after(size_t k) const { return k == 0 ? start_ : after_[k - 1]; }
+  // The code offset after the first k loaded bytes; k never decreases within a segment.
+  size_t source_after(size_t k) {
+    while (ff_seen_ < ff_.size() && ff_[ff_seen_] < k) ++ff_seen_;
+    return start_ + k + ff_seen_;
+  }
 
-  size_t unread_bits() const {
+  size_t unread_bits() {
     size_t k = loaded_bytes();
     size_t in_byte = 8 * k > bits_ ? 8 * k - bits_ : 0;
     size_t src = source_after(k);
@@ -298,14 +307,24 @@ class FastDecoder {
     const uint8_t* data = data_.data();
     const uint16_t* lookup = kLookups[t + 1].data();
     size_t bits = bits_;
+    uint64_t set = 0;
+    // A bit buffer, left-aligned, reloaded from the data when fewer than 21 bits (the
+    // longest code with its value bits) are left in it.
+    auto load = [&](size_t at) {
+      uint64_t w;
+      std::memcpy(&w, data + (at >> 3), 8);
+      return __builtin_bswap64(w) << (at & 7);
+    };
+    uint64_t buf = load(bits);
+    int avail = 64 - int(bits & 7);
     int k = 1;
     int last = 0;  // highest zigzag position set
     while (k < 64) {
-      const uint8_t* p = data + (bits >> 3);
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      w = __builtin_bswap64(w) << (bits & 7);
-      uint16_t e = lookup[w >> 52];
+      if (avail < 21) {
+        buf = load(bits);
+        avail = 64 - int(bits & 7);
+      }
+      uint16_t e = lookup[buf >> 52];
       int len = e >> 8, c = e & 0xFF;
       if (c == 0x00) {
         bits += size_t(len);
@@ -313,6 +332,8 @@ class FastDecoder {
       }
       if (c == 0x10) {
         bits += size_t(len);
+        buf <<= len;
+        avail -= len;
         if (k + 16 > 64) return false;
         k += 16;
         continue;
@@ -320,14 +341,18 @@ class FastDecoder {
       int size = c & 15;
       k += c >> 4;
       if (k > 63) return false;  // a run past coefficient 63
-      int b = int((w << len) >> (64 - size));
-      bits += size_t(len + size);
+      int b = int((buf << len) >> (64 - size));
+      int n = len + size;
+      bits += size_t(n);
+      buf <<= n;
+      avail -= n;
       int v = b >= (1 << (size - 1)) ? b : b - (1 << size) + 1;
       int z = kZigzagNatural[k];
       block_[z] = clamp(v * step[z], -256, 255);
-      set_ |= uint64_t(1) << z;
+      set |= uint64_t(1) << z;
       last = k++;
     }
+    set_ = set;
     bits_ = bits;
     if (ended()) return false;
     rows_ = kExtents[last].rows;
@@ -344,7 +369,8 @@ class FastDecoder {
   size_t data_end_ = 0;
   std::vector<uint8_t> data_;  // the segment's data, unstuffed, then the zero tail
   size_t data_bytes_ = 0;
-  std::vector<size_t> after_;
+  std::vector<size_t> ff_;
+  size_t ff_seen_ = 0;
   size_t data_bits_ = 0;
   size_t bits_ = 0;
   int row_ = 0, column_ = 0;

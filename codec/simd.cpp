@@ -11,10 +11,16 @@ namespace vrl {
 
 #if defined(__x86_64__)
 
+namespace {
+bool avx2_disabled = false;
+}
+
 bool have_avx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
+  return avx2 && !avx2_disabled;
 }
+
+void set_avx2_disabled(bool disabled) { avx2_disabled = disabled; }
 
 namespace {
 
@@ -175,6 +181,7 @@ KX_AVX2 void idct_avx2(const int32_t* coefficients, int rows, int cols, uint8_t*
 #else
 
 bool have_avx2() { return false; }
+void set_avx2_disabled(bool) {}
 uint64_t fdct_quantise_avx2(const uint8_t*, const int32_t*, const int32_t*, int16_t*) { return 0; }
 void idct_avx2(const int32_t*, int, int, uint8_t*) {}
 

@@ -5,7 +5,10 @@
 
 namespace vrl {
 
+// True where the processor has AVX2 and the kernels are not switched off.
 bool have_avx2();
+// Switches the AVX2 kernels off (true) or back on, so that tests cover the scalar paths.
+void set_avx2_disabled(bool disabled);
 
 // Transform and quantisation in one: the coded values of a block of picture bytes in
 // transposed order (q_t[8 x column + row]), with the steps and multipliers given in the

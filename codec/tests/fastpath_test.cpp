@@ -4,6 +4,7 @@
 
 #include "codec/decoder.h"
 #include "codec/encoder.h"
+#include "codec/simd.h"
 #include "codec/bitmap.h"
 #include "codec/colour.h"
 #include "codec/tests/codec_test_support.h"
@@ -42,7 +43,16 @@ void expect_same_decoding(const std::vector<uint8_t>& code, int segments, const 
   EXPECT_EQ(std::memcmp(sa.qtable, sb.qtable, sizeof sa.qtable), 0) << what;
 }
 
-TEST(FastPath, EncoderAndDecoderMatchTheReference) {
+// Runs a check with the AVX2 kernels on and with them off.
+class FastPathBothKernels : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { vrl::set_avx2_disabled(GetParam()); }
+  void TearDown() override { vrl::set_avx2_disabled(false); }
+};
+INSTANTIATE_TEST_SUITE_P(Kernels, FastPathBothKernels, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "scalar" : "avx2"; });
+
+TEST_P(FastPathBothKernels, EncoderAndDecoderMatchTheReference) {
   std::vector<uint8_t> tables[2] = {codec_test::default_table(), std::vector<uint8_t>(128)};
   for (int i = 0; i < 128; ++i) tables[1][i] = uint8_t(1 + (i * 37) % 255);
   std::vector<uint8_t> fast(131072), plain(131072);
@@ -79,7 +89,7 @@ TEST(FastPath, EncoderAndDecoderMatchTheReference) {
   EXPECT_GT(pictures, 1000);
 }
 
-TEST(FastPath, EncoderMatchesWithSmallCodeBlocksAndHeights) {
+TEST_P(FastPathBothKernels, EncoderMatchesWithSmallCodeBlocksAndHeights) {
   auto picture = codec_test::make_picture(Kind::Photo, 15, 9);
   auto a = attributes_for(2, 4, 5);
   for (int segments = 0; segments <= 15; segments += 3) {
