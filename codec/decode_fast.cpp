@@ -346,7 +346,9 @@ class FastDecoder {
       bits += size_t(n);
       buf <<= n;
       avail -= n;
-      int v = b >= (1 << (size - 1)) ? b : b - (1 << size) + 1;
+      // b when its top bit is set, else b - 2^size + 1, without a branch.
+      int low = ((b >> (size - 1)) & 1) - 1;
+      int v = b + (low & (1 - (1 << size)));
       int z = kZigzagNatural[k];
       block_[z] = clamp(v * step[z], -256, 255);
       set |= uint64_t(1) << z;

@@ -214,7 +214,8 @@ class FastEncoder {
 
     void put_code(uint32_t code) { put(code & 0xFFFF, int(code >> 16)); }
     void put_code_and_value(uint32_t code, int v, int size) {
-      uint32_t bits = uint32_t(v >= 0 ? v : v - 1) & ((1u << size) - 1);
+      // v, or v - 1 when negative (without a branch on the sign), in `size` bits.
+      uint32_t bits = uint32_t(v + (v >> 31)) & ((1u << size) - 1);
       put(((code & 0xFFFF) << size) | bits, int(code >> 16) + size);
     }
     void put(uint32_t bits, int n) {

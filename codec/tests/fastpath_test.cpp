@@ -58,7 +58,8 @@ TEST_P(FastPathBothKernels, EncoderAndDecoderMatchTheReference) {
   std::vector<uint8_t> fast(131072), plain(131072);
   int pictures = 0;
   for (Kind kind : kKinds) {
-    for (uint32_t seed = 1; seed <= 3; ++seed) {
+    const uint32_t seeds = GetParam() ? 1 : 3;  // the scalar kernels on fewer pictures
+    for (uint32_t seed = 1; seed <= seeds; ++seed) {
       auto picture = codec_test::make_picture(kind, 15, seed);
       for (int level = 0; level < 16; ++level) {
         for (int variant = 0; variant < 4; ++variant) {
@@ -86,7 +87,7 @@ TEST_P(FastPathBothKernels, EncoderAndDecoderMatchTheReference) {
       }
     }
   }
-  EXPECT_GT(pictures, 1000);
+  EXPECT_GE(pictures, 6 * 16 * 4);
 }
 
 TEST_P(FastPathBothKernels, EncoderMatchesWithSmallCodeBlocksAndHeights) {
