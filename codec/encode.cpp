@@ -233,6 +233,7 @@ void forward_dct(const int16_t* samples, int16_t* coefficients) {
 
 int32_t encode_vrl_plain(const uint8_t* q_table, const uint8_t* attributes, const uint8_t* picture,
                          int segments, uint8_t* code, size_t code_size) {
+  if (segments > kMaxSegments) return 0;  // rows beyond the attribute table
   PlainEncoder enc(q_table, attributes, picture, code, code_size);
   return enc.run(segments);
 }

@@ -291,6 +291,7 @@ std::vector<uint8_t>& scratch() {
 
 int32_t encode_vrl(const uint8_t* q_table, const uint8_t* attributes, const uint8_t* picture, int segments,
                    uint8_t* code, size_t code_size) {
+  if (segments > kMaxSegments) return 0;  // rows beyond the attribute table
   if (code_size >= kSafeCodeBytes) {
     FastEncoder enc(q_table, attributes, picture, code, code_size);
     return enc.run(segments);

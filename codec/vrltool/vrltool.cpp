@@ -75,7 +75,7 @@ void write_file(const std::string& name, const uint8_t* data, size_t n) {
 // A global memory block that lives as long as the object; `bytes` may be 0.
 class Block {
  public:
-  explicit Block(size_t bytes) : h_(win::GlobalAlloc(win::GHND, static_cast<uint32_t>(bytes))), size_(bytes) {
+  explicit Block(size_t bytes) : h_(win::GlobalAlloc(win::GHND, static_cast<uint32_t>(bytes))) {
     if (!h_) {
       dos::print_text(stderr, kMsgNoMemory);
       dos::exit_program(1);
@@ -100,7 +100,6 @@ class Block {
 
  private:
   win::HGLOBAL h_;
-  size_t size_;
 };
 
 struct Options {
