@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -230,11 +231,20 @@ void BM_JpegDecode(benchmark::State& state, size_t index) {
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();  // in ns
+    // The median of the repetitions where there are several, else the one run (in µs).
+    for (const Run& r : runs) {
+      std::string name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times[name] = r.GetAdjustedRealTime();
+        medians.insert(name);
+      } else if (r.run_type == Run::RT_Iteration && !medians.count(name)) {
+        times[name] = r.GetAdjustedRealTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::set<std::string> medians;
 };
 
 }  // namespace
@@ -244,10 +254,18 @@ int main(int argc, char** argv) {
   const auto& list = pictures();
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string& n = list[i].name;
-    benchmark::RegisterBenchmark(("vrl_encode/" + n).c_str(), BM_VrlEncode, i)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("jpeg_encode/" + n).c_str(), BM_JpegEncode, i)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("vrl_decode/" + n).c_str(), BM_VrlDecode, i)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("jpeg_decode/" + n).c_str(), BM_JpegDecode, i)->Unit(benchmark::kMicrosecond);
+    // Five repetitions of each; the table takes their medians, which a busy machine
+    // disturbs least.
+    auto add = [](const std::string& name, void (*fn)(benchmark::State&, size_t), size_t index) {
+      benchmark::RegisterBenchmark(name.c_str(), fn, index)
+          ->Unit(benchmark::kMicrosecond)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
+    };
+    add("vrl_encode/" + n, BM_VrlEncode, i);
+    add("jpeg_encode/" + n, BM_JpegEncode, i);
+    add("vrl_decode/" + n, BM_VrlDecode, i);
+    add("jpeg_decode/" + n, BM_JpegDecode, i);
   }
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

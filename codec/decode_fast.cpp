@@ -276,8 +276,12 @@ class FastDecoder {
   }
 
   void clear_block() {
-    block_[0] = 0;
-    for (uint64_t m = set_; m; m &= m - 1) block_[__builtin_ctzll(m)] = 0;
+    if (__builtin_popcountll(set_) > 8) {
+      std::memset(block_, 0, sizeof block_);
+    } else {
+      block_[0] = 0;
+      for (uint64_t m = set_; m; m &= m - 1) block_[__builtin_ctzll(m)] = 0;
+    }
     set_ = 0;
   }
 
