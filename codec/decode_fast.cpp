@@ -276,7 +276,7 @@ class FastDecoder {
   }
 
   void clear_block() {
-    if (__builtin_popcountll(set_) > 8) {
+    if (rows_ * cols_ > 16) {
       std::memset(block_, 0, sizeof block_);
     } else {
       block_[0] = 0;

@@ -68,20 +68,25 @@ KX_AVX2 inline void fdct_pass(const __m256i* x, __m256i* X) {
                           mul(d34, 5681));
 }
 
-// One inverse pass over eight lanes: X[0..7] in, x[0..7] out (before shifting).
-KX_AVX2 inline void idct_pass(const __m256i* X, __m256i* x) {
-  __m256i e0 = _mm256_slli_epi32(_mm256_add_epi32(X[0], X[4]), 5);
-  __m256i e1 = _mm256_slli_epi32(_mm256_sub_epi32(X[0], X[4]), 5);
-  __m256i a = _mm256_add_epi32(mul(X[2], 42), mul(X[6], 17));
-  __m256i b = _mm256_sub_epi32(mul(X[2], 17), mul(X[6], 42));
-  __m256i o0 = _mm256_add_epi32(_mm256_add_epi32(mul(X[1], 44), mul(X[3], 38)),
-                                _mm256_add_epi32(mul(X[5], 25), mul(X[7], 9)));
-  __m256i o1 = _mm256_sub_epi32(_mm256_sub_epi32(mul(X[1], 38), mul(X[3], 9)),
-                                _mm256_add_epi32(mul(X[5], 44), mul(X[7], 25)));
-  __m256i o2 = _mm256_add_epi32(_mm256_sub_epi32(mul(X[1], 25), mul(X[3], 44)),
-                                _mm256_add_epi32(mul(X[5], 9), mul(X[7], 38)));
-  __m256i o3 = _mm256_sub_epi32(_mm256_add_epi32(_mm256_sub_epi32(mul(X[1], 9), mul(X[3], 25)), mul(X[5], 38)),
-                                mul(X[7], 44));
+// Two 16-bit values per 32-bit lane: lo in the low half, hi in the high half.
+KX_AVX2 inline __m256i pair(__m256i lo, __m256i hi) {
+  return _mm256_or_si256(_mm256_slli_epi32(hi, 16), _mm256_and_si256(lo, _mm256_set1_epi32(0xFFFF)));
+}
+// Weights (k_lo, k_hi) for _mm256_madd_epi16 over such pairs.
+KX_AVX2 inline __m256i weights(int k_lo, int k_hi) {
+  return _mm256_set1_epi32(int(uint32_t(uint16_t(k_hi)) << 16 | uint16_t(k_lo)));
+}
+
+// The inverse pass for inputs that fit 16 bits: the same sums, as multiply-adds of
+// pairs (X0, X4), (X2, X6), (X1, X3) and (X5, X7).
+KX_AVX2 inline void idct_pass16(const __m256i* X, __m256i* x) {
+  __m256i p04 = pair(X[0], X[4]), p26 = pair(X[2], X[6]), p13 = pair(X[1], X[3]), p57 = pair(X[5], X[7]);
+  __m256i e0 = _mm256_madd_epi16(p04, weights(32, 32)), e1 = _mm256_madd_epi16(p04, weights(32, -32));
+  __m256i a = _mm256_madd_epi16(p26, weights(42, 17)), b = _mm256_madd_epi16(p26, weights(17, -42));
+  __m256i o0 = _mm256_add_epi32(_mm256_madd_epi16(p13, weights(44, 38)), _mm256_madd_epi16(p57, weights(25, 9)));
+  __m256i o1 = _mm256_add_epi32(_mm256_madd_epi16(p13, weights(38, -9)), _mm256_madd_epi16(p57, weights(-44, -25)));
+  __m256i o2 = _mm256_add_epi32(_mm256_madd_epi16(p13, weights(25, -44)), _mm256_madd_epi16(p57, weights(9, 38)));
+  __m256i o3 = _mm256_add_epi32(_mm256_madd_epi16(p13, weights(9, -25)), _mm256_madd_epi16(p57, weights(38, -44)));
   __m256i ea0 = _mm256_add_epi32(e0, a), ea1 = _mm256_sub_epi32(e0, a);
   __m256i eb0 = _mm256_add_epi32(e1, b), eb1 = _mm256_sub_epi32(e1, b);
   x[0] = _mm256_add_epi32(ea0, o0);
@@ -94,16 +99,13 @@ KX_AVX2 inline void idct_pass(const __m256i* X, __m256i* x) {
   x[4] = _mm256_sub_epi32(ea1, o3);
 }
 
-// The same pass when X4..X7 are all zero.
-KX_AVX2 inline void idct_pass_low(const __m256i* X, __m256i* x) {
-  __m256i e = _mm256_slli_epi32(X[0], 5);
-  __m256i a = mul(X[2], 42), b = mul(X[2], 17);
-  __m256i o0 = _mm256_add_epi32(mul(X[1], 44), mul(X[3], 38));
-  __m256i o1 = _mm256_sub_epi32(mul(X[1], 38), mul(X[3], 9));
-  __m256i o2 = _mm256_sub_epi32(mul(X[1], 25), mul(X[3], 44));
-  __m256i o3 = _mm256_sub_epi32(mul(X[1], 9), mul(X[3], 25));
-  __m256i ea0 = _mm256_add_epi32(e, a), ea1 = _mm256_sub_epi32(e, a);
-  __m256i eb0 = _mm256_add_epi32(e, b), eb1 = _mm256_sub_epi32(e, b);
+// The same pass when X4..X7 are all zero: pairs (X0, X2) and (X1, X3) only.
+KX_AVX2 inline void idct_pass16_low(const __m256i* X, __m256i* x) {
+  __m256i p02 = pair(X[0], X[2]), p13 = pair(X[1], X[3]);
+  __m256i ea0 = _mm256_madd_epi16(p02, weights(32, 42)), ea1 = _mm256_madd_epi16(p02, weights(32, -42));
+  __m256i eb0 = _mm256_madd_epi16(p02, weights(32, 17)), eb1 = _mm256_madd_epi16(p02, weights(32, -17));
+  __m256i o0 = _mm256_madd_epi16(p13, weights(44, 38)), o1 = _mm256_madd_epi16(p13, weights(38, -9));
+  __m256i o2 = _mm256_madd_epi16(p13, weights(25, -44)), o3 = _mm256_madd_epi16(p13, weights(9, -25));
   x[0] = _mm256_add_epi32(ea0, o0);
   x[7] = _mm256_sub_epi32(ea0, o0);
   x[1] = _mm256_add_epi32(eb0, o1);
@@ -159,13 +161,14 @@ KX_AVX2 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* step_t,
 KX_AVX2 void idct_avx2(const int32_t* coefficients, int rows, int cols, uint8_t* out) {
   __m256i X[8], x[8];
   for (int i = 0; i < 8; ++i) X[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 8 * i));
-  // Lanes are columns: row n of the intermediate block.
-  if (rows <= 4) idct_pass_low(X, x);
-  else idct_pass(X, x);
+  // Lanes are columns: row n of the intermediate block. Both passes take values in
+  // -256..255, which fit the 16-bit multiply-adds.
+  if (rows <= 4) idct_pass16_low(X, x);
+  else idct_pass16(X, x);
   for (int n = 0; n < 8; ++n) x[n] = clamp(_mm256_srai_epi32(x[n], 5), -256, 255);
   transpose8(x);  // lanes become rows; columns 4..7 are zero when cols <= 4
-  if (cols <= 4) idct_pass_low(x, X);
-  else idct_pass(x, X);
+  if (cols <= 4) idct_pass16_low(x, X);
+  else idct_pass16(x, X);
   const __m256i centre = _mm256_set1_epi32(128);
   for (int n = 0; n < 8; ++n) X[n] = _mm256_add_epi32(clamp(_mm256_srai_epi32(X[n], 6), -128, 127), centre);
   transpose8(X);  // X[row] holds that row's samples
