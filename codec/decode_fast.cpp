@@ -241,7 +241,7 @@ class FastDecoder {
     for (int kind = 0; kind < 2; ++kind)
       for (int i = 0; i < 64; ++i) {
         int t = (kind == 1 && i == 0) ? st_.qtable[1][0] : st_.qtable[kind][i] * st_.QCx;
-        steps_[kind][i] = int16_t(clamp(t >> 2, 1, 254));
+        steps_[kind][i] = clamp(t >> 2, 1, 254);
       }
     steps_qcx_ = st_.QCx;
     steps_valid_ = true;
@@ -266,12 +266,22 @@ class FastDecoder {
     return true;
   }
 
+  // Dequantises the last block (coefficient x step, clamped to -256..255) and
+  // writes its samples.
   void put_block(uint8_t* out) {
-    if (rows_ == 1 && cols_ == 1) idct_dc_only(block_[0], out);
-    else if (rows_ == 1) idct_first_row(block_, out);
-    else if (cols_ == 1) idct_first_column(block_, out);
-    else if (avx2_) idct_avx2(block_, rows_, cols_, out);
-    else idct_fast(block_, rows_, cols_, out);
+    if (avx2_ && rows_ * cols_ > 1 && rows_ > 1 && cols_ > 1) {
+      idct_avx2(block_, step_, rows_, cols_, out);
+    } else {
+      for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < cols_; ++c) {
+          int i = 8 * r + c;
+          block_[i] = clamp(block_[i] * step_[i], -256, 255);
+        }
+      if (rows_ == 1 && cols_ == 1) idct_dc_only(block_[0], out);
+      else if (rows_ == 1) idct_first_row(block_, out);
+      else if (cols_ == 1) idct_first_column(block_, out);
+      else idct_fast(block_, rows_, cols_, out);
+    }
     clear_block();
   }
 
@@ -304,9 +314,9 @@ class FastDecoder {
     int32_t dc = get_data(s) + predictor;
     predictor = dc;
     if (!steps_valid_ || steps_qcx_ != st_.QCx) build_steps();
-    const int16_t* step = steps_[t >> 1];
+    step_ = steps_[t >> 1];
     // block_ is all zero here: put_block() clears what the last block set.
-    block_[0] = clamp(dc * step[0], -256, 255);
+    block_[0] = dc;  // coded values; put_block() dequantises them
     // AC symbols with their value bits, read from one look at the next 57 bits.
     const uint8_t* data = data_.data();
     const uint16_t* lookup = kLookups[t + 1].data();
@@ -354,7 +364,7 @@ class FastDecoder {
       int low = ((b >> (size - 1)) & 1) - 1;
       int v = b + (low & (1 - (1 << size)));
       int z = kZigzagNatural[k];
-      block_[z] = clamp(v * step[z], -256, 255);
+      block_[z] = v;
       set |= uint64_t(1) << z;
       last = k++;
     }
@@ -382,7 +392,8 @@ class FastDecoder {
   int row_ = 0, column_ = 0;
   int32_t pred_[3] = {};
   bool escape_ok_ = false;
-  int16_t steps_[2][64] = {};
+  alignas(32) int32_t steps_[2][64] = {};
+  const int32_t* step_ = steps_[0];  // the steps of the last block decoded
   int32_t block_[64] = {};  // the last block decoded, natural order
   uint64_t set_ = 0;         // its AC positions that were set
   int rows_ = 1, cols_ = 1;  // rows and columns of block_ that may be non-zero

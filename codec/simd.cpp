@@ -158,9 +158,13 @@ KX_AVX2 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* step_t,
   return ~zeros;
 }
 
-KX_AVX2 void idct_avx2(const int32_t* coefficients, int rows, int cols, uint8_t* out) {
+KX_AVX2 void idct_avx2(const int32_t* values, const int32_t* steps, int rows, int cols, uint8_t* out) {
   __m256i X[8], x[8];
-  for (int i = 0; i < 8; ++i) X[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 8 * i));
+  for (int i = 0; i < 8; ++i) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + 8 * i));
+    __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps + 8 * i));
+    X[i] = clamp(_mm256_mullo_epi32(v, q), -256, 255);
+  }
   // Lanes are columns: row n of the intermediate block. Both passes take values in
   // -256..255, which fit the 16-bit multiply-adds.
   if (rows <= 4) idct_pass16_low(X, x);
@@ -186,7 +190,7 @@ KX_AVX2 void idct_avx2(const int32_t* coefficients, int rows, int cols, uint8_t*
 bool have_avx2() { return false; }
 void set_avx2_disabled(bool) {}
 uint64_t fdct_quantise_avx2(const uint8_t*, const int32_t*, const int32_t*, int16_t*) { return 0; }
-void idct_avx2(const int32_t*, int, int, uint8_t*) {}
+void idct_avx2(const int32_t*, const int32_t*, int, int, uint8_t*) {}
 
 #endif
 

@@ -15,8 +15,9 @@ void set_avx2_disabled(bool disabled);
 // same order. Returns the mask of non-zero values (bit 8 x column + row).
 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* step_t, const int32_t* mult_t, int16_t* q_t);
 
-// The inverse transform of dequantised coefficients (natural order) into 64 samples,
-// as idct() computes it; only the first `rows` rows and `cols` columns may be non-zero.
-void idct_avx2(const int32_t* coefficients, int rows, int cols, uint8_t* out);
+// Dequantisation (value x step, clamped to -256..255) and the inverse transform of a
+// block of coded values (natural order) into 64 samples, as Un_Quant and idct()
+// compute them; only the first `rows` rows and `cols` columns may be non-zero.
+void idct_avx2(const int32_t* values, const int32_t* steps, int rows, int cols, uint8_t* out);
 
 }  // namespace vrl
