@@ -49,8 +49,19 @@ TransposedOrder make_transposed_order() {
   return o;
 }
 const TransposedOrder kOrder = make_transposed_order();
-const auto& kTransposedZigzag = kOrder.zigzag_of;
 const auto& kZigzagTransposed = kOrder.transposed_of;
+
+// For byte b of a mask over transposed positions, the same positions as a zigzag mask.
+using MaskTable = std::array<std::array<uint64_t, 256>, 8>;
+MaskTable make_zigzag_masks() {
+  MaskTable t{};
+  for (int b = 0; b < 8; ++b)
+    for (int v = 0; v < 256; ++v)
+      for (int i = 0; i < 8; ++i)
+        if (v & (1 << i)) t[b][v] |= uint64_t(1) << kOrder.zigzag_of[8 * b + i];
+  return t;
+}
+const MaskTable kZigzagMask = make_zigzag_masks();
 
 struct Steps {
   alignas(32) int32_t step[2][64];
@@ -183,8 +194,8 @@ class FastEncoder {
     w.put_code_and_value(dc_codes[cat], d, cat);
     // The non-zero AC values in zigzag order.
     uint64_t nonzero = 0;
-    for (uint64_t m = nonzero_t & ~uint64_t(1); m; m &= m - 1)
-      nonzero |= uint64_t(1) << kTransposedZigzag[__builtin_ctzll(m)];
+    for (int b = 0; b < 8; ++b) nonzero |= kZigzagMask[b][(nonzero_t >> (8 * b)) & 0xFF];
+    nonzero &= ~uint64_t(1);
     int last = 0;
     while (nonzero) {
       int k = __builtin_ctzll(nonzero);
@@ -218,27 +229,34 @@ class FastEncoder {
       uint32_t bits = uint32_t(v + (v >> 31)) & ((1u << size) - 1);
       put(((code & 0xFFFF) << size) | bits, int(code >> 16) + size);
     }
+    // Keeps up to 64 bits; when a code does not fit, the accumulator is filled up and
+    // sent out as eight bytes, and the rest of the code starts the next one.
     void put(uint32_t bits, int n) {
-      acc = (acc << n) | bits;
-      nbits += n;
-      if (nbits >= 32) {
-        nbits -= 32;
-        emit4(uint32_t(acc >> nbits));
+      int free = 64 - nbits;
+      if (n < free) {
+        acc = (acc << n) | bits;
+        nbits += n;
+        return;
       }
+      int rest = n - free;  // n <= 21, so free <= 21 here
+      emit8((acc << free) | (uint64_t(bits) >> rest));
+      acc = bits & ((uint64_t(1) << rest) - 1);
+      nbits = rest;
     }
     void emit_byte(uint8_t b) {
       *out++ = b;
       if (b == 0xFF) *out++ = 0;
     }
-    void emit4(uint32_t v) {
-      // A byte is 0xFF when it and 0x01 more overflow into the next: test all four at once.
-      if ((((v & 0x7F7F7F7Fu) + 0x01010101u) & v & 0x80808080u) == 0) {
-        uint32_t be = __builtin_bswap32(v);
-        std::memcpy(out, &be, 4);
-        out += 4;
+    void emit8(uint64_t v) {
+      // A byte is 0xFF when it and 0x01 more overflow into the next: test all at once.
+      constexpr uint64_t k7F = 0x7F7F7F7F7F7F7F7Full, k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
+      if ((((v & k7F) + k01) & v & k80) == 0) {
+        uint64_t be = __builtin_bswap64(v);
+        std::memcpy(out, &be, 8);
+        out += 8;
         return;
       }
-      for (int i = 3; i >= 0; --i) emit_byte(uint8_t(v >> (8 * i)));
+      for (int i = 7; i >= 0; --i) emit_byte(uint8_t(v >> (8 * i)));
     }
   };
 
