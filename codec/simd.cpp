@@ -44,29 +44,6 @@ KX_AVX2 inline void transpose8(__m256i* r) {
   r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-KX_AVX2 inline __m256i mul(__m256i a, int k) { return _mm256_mullo_epi32(a, _mm256_set1_epi32(k)); }
-
-// One forward pass over eight lanes: x[0..7] in, X[0..7] out.
-KX_AVX2 inline void fdct_pass(const __m256i* x, __m256i* X) {
-  __m256i s07 = _mm256_add_epi32(x[0], x[7]), d07 = _mm256_sub_epi32(x[0], x[7]);
-  __m256i s16 = _mm256_add_epi32(x[1], x[6]), d16 = _mm256_sub_epi32(x[1], x[6]);
-  __m256i s25 = _mm256_add_epi32(x[2], x[5]), d25 = _mm256_sub_epi32(x[2], x[5]);
-  __m256i s34 = _mm256_add_epi32(x[3], x[4]), d34 = _mm256_sub_epi32(x[3], x[4]);
-  __m256i a0 = _mm256_add_epi32(s07, s34), a3 = _mm256_sub_epi32(s07, s34);
-  __m256i a1 = _mm256_add_epi32(s16, s25), a2 = _mm256_sub_epi32(s16, s25);
-  X[0] = _mm256_slli_epi32(_mm256_add_epi32(a0, a1), 12);
-  X[4] = _mm256_slli_epi32(_mm256_sub_epi32(a0, a1), 12);
-  X[2] = _mm256_add_epi32(mul(a3, 5352), mul(a2, 2217));
-  X[6] = _mm256_sub_epi32(mul(a3, 2217), mul(a2, 5352));
-  X[1] = _mm256_add_epi32(_mm256_add_epi32(mul(d07, 5681), mul(d16, 4816)),
-                          _mm256_add_epi32(mul(d25, 3218), mul(d34, 1130)));
-  X[3] = _mm256_sub_epi32(_mm256_sub_epi32(mul(d07, 4816), mul(d16, 1130)),
-                          _mm256_add_epi32(mul(d25, 5681), mul(d34, 3218)));
-  X[5] = _mm256_add_epi32(_mm256_sub_epi32(mul(d07, 3218), mul(d16, 5681)),
-                          _mm256_add_epi32(mul(d25, 1130), mul(d34, 4816)));
-  X[7] = _mm256_sub_epi32(_mm256_add_epi32(_mm256_sub_epi32(mul(d07, 1130), mul(d16, 3218)), mul(d25, 4816)),
-                          mul(d34, 5681));
-}
 
 // Two 16-bit values per 32-bit lane: lo in the low half, hi in the high half.
 KX_AVX2 inline __m256i pair(__m256i lo, __m256i hi) {
@@ -75,6 +52,29 @@ KX_AVX2 inline __m256i pair(__m256i lo, __m256i hi) {
 // Weights (k_lo, k_hi) for _mm256_madd_epi16 over such pairs.
 KX_AVX2 inline __m256i weights(int k_lo, int k_hi) {
   return _mm256_set1_epi32(int(uint32_t(uint16_t(k_hi)) << 16 | uint16_t(k_lo)));
+}
+
+// One forward pass over eight lanes: x[0..7] in, X[0..7] out. The differences and
+// the even sums a3, a2 fit 16 bits in both passes (samples -128..127 in the first;
+// its results, -8,192..8,128, in the second: |d| <= 16,320, |a3|, |a2| <= 32,640), so
+// their products are taken as 16-bit multiply-adds of pairs.
+KX_AVX2 inline void fdct_pass16(const __m256i* x, __m256i* X) {
+  __m256i s07 = _mm256_add_epi32(x[0], x[7]), d07 = _mm256_sub_epi32(x[0], x[7]);
+  __m256i s16 = _mm256_add_epi32(x[1], x[6]), d16 = _mm256_sub_epi32(x[1], x[6]);
+  __m256i s25 = _mm256_add_epi32(x[2], x[5]), d25 = _mm256_sub_epi32(x[2], x[5]);
+  __m256i s34 = _mm256_add_epi32(x[3], x[4]), d34 = _mm256_sub_epi32(x[3], x[4]);
+  __m256i a0 = _mm256_add_epi32(s07, s34), a3 = _mm256_sub_epi32(s07, s34);
+  __m256i a1 = _mm256_add_epi32(s16, s25), a2 = _mm256_sub_epi32(s16, s25);
+  X[0] = _mm256_slli_epi32(_mm256_add_epi32(a0, a1), 12);
+  X[4] = _mm256_slli_epi32(_mm256_sub_epi32(a0, a1), 12);
+  __m256i p32 = pair(a3, a2);
+  X[2] = _mm256_madd_epi16(p32, weights(5352, 2217));
+  X[6] = _mm256_madd_epi16(p32, weights(2217, -5352));
+  __m256i pa = pair(d07, d16), pb = pair(d25, d34);
+  X[1] = _mm256_add_epi32(_mm256_madd_epi16(pa, weights(5681, 4816)), _mm256_madd_epi16(pb, weights(3218, 1130)));
+  X[3] = _mm256_add_epi32(_mm256_madd_epi16(pa, weights(4816, -1130)), _mm256_madd_epi16(pb, weights(-5681, -3218)));
+  X[5] = _mm256_add_epi32(_mm256_madd_epi16(pa, weights(3218, -5681)), _mm256_madd_epi16(pb, weights(1130, 4816)));
+  X[7] = _mm256_add_epi32(_mm256_madd_epi16(pa, weights(1130, -3218)), _mm256_madd_epi16(pb, weights(4816, -5681)));
 }
 
 // The inverse pass for inputs that fit 16 bits: the same sums, as multiply-adds of
@@ -129,11 +129,11 @@ KX_AVX2 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* step_t,
   for (int i = 0; i < 8; ++i)
     r[i] = _mm256_sub_epi32(
         _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * i))), centre);
-  fdct_pass(r, X);
+  fdct_pass16(r, X);
   const __m256i r9 = _mm256_set1_epi32(256), r20 = _mm256_set1_epi32(1 << 19);
   for (int k = 0; k < 8; ++k) X[k] = _mm256_srai_epi32(_mm256_add_epi32(X[k], r9), 9);
   transpose8(X);
-  fdct_pass(X, r);  // r[k] lane j: the coefficient of row j, column k
+  fdct_pass16(X, r);  // r[k] lane j: the coefficient of row j, column k
   __m256i packed[4];
   for (int i = 0; i < 4; ++i) {
     __m256i v[2];

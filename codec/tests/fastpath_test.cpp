@@ -176,3 +176,39 @@ TEST(FastPath, QuantiserReciprocalsAreExact) {
 }
 
 }  // namespace
+
+namespace {
+
+// The vector transform on the blocks that drive its 16-bit sums hardest: samples of
+// only 0 and 255 in many patterns, and random ones, at step 1 (coefficients as they are).
+TEST(FastPath, VectorTransformMatchesOnExtremeBlocks) {
+  if (!vrl::have_avx2()) GTEST_SKIP() << "no AVX2";
+  int32_t step[64], mult[64];
+  for (int i = 0; i < 64; ++i) {
+    step[i] = 1;
+    mult[i] = 1 << 21;
+  }
+  uint32_t s = 5;
+  for (int trial = 0; trial < 20000; ++trial) {
+    uint8_t block[64];
+    for (int i = 0; i < 64; ++i) {
+      s = s * 1103515245u + 12345u;
+      int r = int(s >> 16);
+      int row = i / 8, col = i % 8;
+      switch (trial % 5) {
+        case 0: block[i] = (r & 1) ? 255 : 0; break;
+        case 1: block[i] = ((row + col + trial / 5) & 1) ? 255 : 0; break;
+        case 2: block[i] = ((trial >> (row % 8)) & 1) ^ ((trial >> (col + 8)) & 1) ? 255 : 0; break;
+        case 3: block[i] = uint8_t(r); break;
+        default: block[i] = ((trial >> (i % 16)) & 1) ? 255 : 0; break;
+      }
+    }
+    int16_t in[64], coef[64], q[64];
+    for (int i = 0; i < 64; ++i) in[i] = int16_t(block[i] - 128);
+    vrl::forward_dct(in, coef);
+    vrl::fdct_quantise_avx2(block, step, mult, q);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(q[8 * (i % 8) + i / 8], coef[i]) << trial << " " << i;
+  }
+}
+
+}  // namespace
