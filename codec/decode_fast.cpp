@@ -297,31 +297,7 @@ class FastDecoder {
 
   // Entropy-decodes and dequantises one block into natural order.
   bool decode_block(int32_t& predictor, int t) {
-    int s = get_code(t);
-    while (s > 9) {
-      if (s == 0x0F) {
-        if (!escape_ok_) return false;
-        escape_ok_ = false;
-        int c = get_code(t + 1);
-        get_data(c & 15);
-        column_ += (c >> 4) + 1;
-        pred_[0] = pred_[1] = pred_[2] = 0;
-      } else {
-        st_.QCx = int16_t(s - 16);
-      }
-      s = get_code(t);
-    }
-    int32_t dc = get_data(s) + predictor;
-    predictor = dc;
-    if (!steps_valid_ || steps_qcx_ != st_.QCx) build_steps();
-    step_ = steps_[t >> 1];
-    // block_ is all zero here: put_block() clears what the last block set.
-    block_[0] = dc;  // coded values; put_block() dequantises them
-    // AC symbols with their value bits, read from one look at the next 57 bits.
     const uint8_t* data = data_.data();
-    const uint16_t* lookup = kLookups[t + 1].data();
-    size_t bits = bits_;
-    uint64_t set = 0;
     // A bit buffer, left-aligned, reloaded from the data when fewer than 21 bits (the
     // longest code with its value bits) are left in it.
     auto load = [&](size_t at) {
@@ -329,8 +305,53 @@ class FastDecoder {
       std::memcpy(&w, data + (at >> 3), 8);
       return __builtin_bswap64(w) << (at & 7);
     };
+    size_t bits = bits_;
     uint64_t buf = load(bits);
     int avail = 64 - int(bits & 7);
+    uint16_t first = kLookups[t][buf >> 52];
+    int s = first & 0xFF;
+    if (s > 9) {
+      // Scale symbols and the null-run escape, which are rare: symbol by symbol.
+      s = get_code(t);
+      while (s > 9) {
+        if (s == 0x0F) {
+          if (!escape_ok_) return false;
+          escape_ok_ = false;
+          int c = get_code(t + 1);
+          get_data(c & 15);
+          column_ += (c >> 4) + 1;
+          pred_[0] = pred_[1] = pred_[2] = 0;
+        } else {
+          st_.QCx = int16_t(s - 16);
+        }
+        s = get_code(t);
+      }
+      bits = bits_;
+      buf = load(bits);
+      avail = 64 - int(bits & 7);
+    } else {
+      int len = first >> 8;
+      bits += size_t(len);
+      buf <<= len;
+      avail -= len;
+    }
+    int32_t dc = predictor;
+    if (s) {
+      int b = int(buf >> (64 - s));
+      bits += size_t(s);
+      buf <<= s;
+      avail -= s;
+      int low = ((b >> (s - 1)) & 1) - 1;
+      dc += b + (low & (1 - (1 << s)));
+    }
+    predictor = dc;
+    if (!steps_valid_ || steps_qcx_ != st_.QCx) build_steps();
+    step_ = steps_[t >> 1];
+    // block_ is all zero here: put_block() clears what the last block set.
+    block_[0] = dc;  // coded values; put_block() dequantises them
+    // AC symbols with their value bits.
+    const uint16_t* lookup = kLookups[t + 1].data();
+    uint64_t set = 0;
     int k = 1;
     int last = 0;  // highest zigzag position set
     while (k < 64) {
