@@ -285,14 +285,14 @@ class FastDecoder {
     clear_block();
   }
 
+  // Every non-zero value lies within the block's extent.
   void clear_block() {
-    if (rows_ * cols_ > 16) {
-      std::memset(block_, 0, sizeof block_);
+    if (cols_ == 8) {
+      std::memset(block_, 0, sizeof(int32_t) * 8 * size_t(rows_));
     } else {
-      block_[0] = 0;
-      for (uint64_t m = set_; m; m &= m - 1) block_[__builtin_ctzll(m)] = 0;
+      for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < cols_; ++c) block_[8 * r + c] = 0;
     }
-    set_ = 0;
   }
 
   // Entropy-decodes and dequantises one block into natural order.
@@ -351,7 +351,6 @@ class FastDecoder {
     block_[0] = dc;  // coded values; put_block() dequantises them
     // AC symbols with their value bits.
     const uint16_t* lookup = kLookups[t + 1].data();
-    uint64_t set = 0;
     int k = 1;
     int last = 0;  // highest zigzag position set
     while (k < 64) {
@@ -386,10 +385,8 @@ class FastDecoder {
       int v = b + (low & (1 - (1 << size)));
       int z = kZigzagNatural[k];
       block_[z] = v;
-      set |= uint64_t(1) << z;
       last = k++;
     }
-    set_ = set;
     bits_ = bits;
     if (ended()) return false;
     rows_ = kExtents[last].rows;
@@ -416,7 +413,6 @@ class FastDecoder {
   alignas(32) int32_t steps_[2][64] = {};
   const int32_t* step_ = steps_[0];  // the steps of the last block decoded
   int32_t block_[64] = {};  // the last block decoded, natural order
-  uint64_t set_ = 0;         // its AC positions that were set
   int rows_ = 1, cols_ = 1;  // rows and columns of block_ that may be non-zero
   bool avx2_ = have_avx2();
   int steps_qcx_ = -1;
