@@ -63,6 +63,19 @@ MaskTable make_zigzag_masks() {
 }
 const MaskTable kZigzagMask = make_zigzag_masks();
 
+// The size category (bits 16 and up) and value bits (low bits) of every coded value
+// -511..511, at index value + 511.
+std::array<uint32_t, 1023> make_value_bits() {
+  std::array<uint32_t, 1023> t{};
+  for (int v = -511; v <= 511; ++v) {
+    int size = category(v);
+    uint32_t bits = uint32_t(v >= 0 ? v : v - 1) & ((1u << size) - 1);
+    t[size_t(v + 511)] = uint32_t(size) << 16 | bits;
+  }
+  return t;
+}
+const auto kValueBits = make_value_bits();
+
 struct Steps {
   alignas(32) int32_t step[2][64];
   alignas(32) int32_t mult[2][64];    // ceil(2^21 / step)
@@ -205,9 +218,10 @@ class FastEncoder {
         w.put_code(ac_codes[0x10]);
         run -= 16;
       }
-      int v = q[kZigzagTransposed[k]];
-      int size = category(v);
-      w.put_code_and_value(ac_codes[(run << 4) | size], v, size);
+      uint32_t vb = kValueBits[size_t(q[kZigzagTransposed[k]] + 511)];
+      int size = int(vb >> 16);
+      uint32_t code = ac_codes[(run << 4) | size];
+      w.put(((code & 0xFFFF) << size) | (vb & 0xFFFF), int(code >> 16) + size);
       last = k;
     }
     if (last < 63) w.put_code(ac_codes[0x00]);
