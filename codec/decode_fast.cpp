@@ -1,6 +1,8 @@
 // The fast VRL decoder: the reference decoder's steps, with each segment's data
-// unstuffed once, symbols decoded through 12-bit look-up tables, dequantisation
-// steps computed once per scale, and the inverse transform as two matrix passes.
+// unstuffed once, symbols and value bits read through a 64-bit bit buffer and 12-bit
+// look-up tables, dequantisation steps computed once per scale, and blocks with few
+// coefficients transformed by shortcuts that leave out the zero terms. Its results,
+// picture bytes and kept state are those of decode_vrl_plain() on any input.
 #include <algorithm>
 #include <array>
 #include <cstring>
