@@ -23,7 +23,9 @@ constexpr size_t kZeroTail = 512;          // zero bytes after a segment's data
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// Code length (high byte) and symbol (low byte) of every 12-bit prefix, per table.
+// Symbol (low byte) of every 12-bit prefix, per table, and in the high byte the bits it
+// takes: for the DC tables the code's length; for the AC tables the code's length plus
+// the symbol's value bits (its low four bits), so that one look-up gives the shift.
 using Lookups = std::array<std::array<uint16_t, 4096>, 4>;
 
 Lookups make_lookups() {
@@ -33,12 +35,20 @@ Lookups make_lookups() {
       uint16_t e = huffman_table[t][s];
       if (!e) continue;
       int len = e & 15;
+      int taken = len + ((t & 1) ? (s & 15) : 0);
       int first = (e >> 4) & 0xFFF;  // code left-aligned in 12 bits
-      for (int i = 0; i < (1 << (12 - len)); ++i) l[t][first + i] = uint16_t(len << 8 | s);
+      for (int i = 0; i < (1 << (12 - len)); ++i) l[t][first + i] = uint16_t(taken << 8 | s);
     }
   return l;
 }
 const Lookups kLookups = make_lookups();
+
+// The zigzag order, held here so that the hot loop reads it directly.
+const std::array<uint8_t, 64> kZigzag = [] {
+  std::array<uint8_t, 64> z{};
+  for (int k = 0; k < 64; ++k) z[size_t(k)] = uint8_t(kZigzagNatural[size_t(k)]);
+  return z;
+}();
 
 // For the highest zigzag position set in a block, the rows and columns of the
 // natural block that may hold non-zero values.
@@ -223,8 +233,9 @@ class FastDecoder {
   }
   int get_code(int t) {
     uint16_t e = kLookups[t][uint32_t(peek() >> 52)];
-    bits_ += e >> 8;
-    return e & 0xFF;
+    int s = e & 0xFF;
+    bits_ += size_t((e >> 8) - ((t & 1) ? (s & 15) : 0));  // the code alone
+    return s;
   }
   int get_bits(int n) {
     if (n == 0) return 0;
@@ -361,15 +372,15 @@ class FastDecoder {
         avail = 64 - int(bits & 7);
       }
       uint16_t e = lookup[buf >> 52];
-      int len = e >> 8, c = e & 0xFF;
+      int n = e >> 8, c = e & 0xFF;  // n: the code and its value bits
       if (c == 0x00) {
-        bits += size_t(len);
+        bits += size_t(n);
         break;
       }
       if (c == 0x10) {
-        bits += size_t(len);
-        buf <<= len;
-        avail -= len;
+        bits += size_t(n);
+        buf <<= n;
+        avail -= n;
         if (k + 16 > 64) return false;
         k += 16;
         continue;
@@ -377,15 +388,14 @@ class FastDecoder {
       int size = c & 15;
       k += c >> 4;
       if (k > 63) return false;  // a run past coefficient 63
-      int b = int((buf << len) >> (64 - size));
-      int n = len + size;
+      int b = int(uint32_t(buf >> (64 - n)) & ((1u << size) - 1));
       bits += size_t(n);
       buf <<= n;
       avail -= n;
       // b when its top bit is set, else b - 2^size + 1, without a branch.
       int low = ((b >> (size - 1)) & 1) - 1;
       int v = b + (low & (1 - (1 << size)));
-      int z = kZigzagNatural[k];
+      int z = kZigzag[size_t(k)];
       block_[z] = v;
       last = k++;
     }
