@@ -151,4 +151,31 @@ TEST(VrlCode, ValueBitsOfSmallAndLargeCoefficients) {
   for (size_t i = 64; i < 384; ++i) ASSERT_EQ(d[i], 128) << i;
 }
 
+TEST(VrlCode, DequantisedValuesAreClampedBeforeTheTransform) {
+  // Step 2 everywhere (table 8, scale 1). The first block has DC -128 (-256 once
+  // dequantised) and 255 at row 1, column 0 (zigzag position 2), which dequantises to
+  // 510 and is clamped to 255. Column 0 of the first pass is then -8192 + w x 255 for
+  // the row weights w = 44, 38, 25, 9, -9, ...; unclamped, 510 would give 255 in row 0.
+  CodeWriter w;
+  w.begin_segment(std::vector<uint8_t>(128, 8));
+  w.sym(vrl::kLumDC, 0x11);
+  w.sym(vrl::kLumDC, 8);
+  w.value(-128, 8);
+  w.sym(vrl::kLumAC, 0x18);
+  w.value(255, 8);
+  w.sym(vrl::kLumAC, 0x00);
+  for (int i = 0; i < 3; ++i) codec_test::flat_block(w, vrl::kLumDC);
+  codec_test::flat_block(w, vrl::kChromDC);
+  codec_test::flat_block(w, vrl::kChromDC);
+  w.end_segment();
+  Handle in(w.out), pic(6144, 0);
+  ASSERT_EQ(UNCOMPRESSVRL(in, pic, 16), 1);
+  auto d = pic.bytes();
+  const uint8_t rows[8] = {175, 151, 99, 35, 0, 0, 0, 0};
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(d[size_t(8 * r + c)], rows[r]) << r << "," << c;
+  for (size_t i = 64; i < 256; ++i) ASSERT_EQ(d[i], 0) << i;  // DC -128 kept by the predictor
+  for (size_t i = 256; i < 384; ++i) ASSERT_EQ(d[i], 128) << i;
+}
+
 }  // namespace
