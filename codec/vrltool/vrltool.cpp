@@ -165,6 +165,9 @@ int bmp2yyuv(const Options& o) {
                                                            static_cast<uint32_t>(bmp[25]) << 24)
                                     : 0;
   int32_t rows = height / 16 > 0 && height / 16 <= 0xFFFF ? height / 16 : 0;
+  // A file too short for the rows it claims (at least a byte a pixel) is refused by
+  // BMP2YYUV; do not size the picture for them.
+  if (54 + size_t(rows) * 16 * 256 > bmp.size()) rows = 0;
   Block in(bmp.size()), out(size_t(rows) * kPictureRowBytes);
   in.fill(bmp);
   if (BMP2YYUV(in.handle(), out.handle()) != 1) fail(kMsgBmpRefused, o.files[0].c_str());

@@ -100,6 +100,15 @@ TEST_F(VrlTool, FailuresExitOneWithAMessageAndLeaveNoOutput) {
   write_file(path("noise.yyuv"), noise);
   write_bmp("eight.bmp", 240, 8);
   write_bmp("tiny.bmp", 8);
+  write_bmp("claims.bmp", 16);
+  {
+    // A header claiming far more rows than the file holds.
+    std::string b = e2e::read_file(path("claims.bmp"));
+    b[22] = '\xF0';
+    b[23] = b[24] = '\xFF';
+    b[25] = '\x7F';
+    write_file(path("claims.bmp"), b);
+  }
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"explode", "a", "out"},
@@ -122,6 +131,7 @@ TEST_F(VrlTool, FailuresExitOneWithAMessageAndLeaveNoOutput) {
       {"yyuv2bmp", "odd.yyuv", "out"},
       {"bmp2yyuv", "eight.bmp", "out"},
       {"bmp2yyuv", "tiny.bmp", "out"},
+      {"bmp2yyuv", "claims.bmp", "out"},
       {"bmp2yyuv", "grey.yyuv", "out"},
   };
   for (const auto& args : cases) {
