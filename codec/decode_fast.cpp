@@ -23,9 +23,10 @@ constexpr size_t kZeroTail = 512;          // zero bytes after a segment's data
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// Symbol (low byte) of every 12-bit prefix, per table, and in the high byte the bits it
+// Symbol (high byte) of every 12-bit prefix, per table, and in the low byte the bits it
 // takes: for the DC tables the code's length; for the AC tables the code's length plus
-// the symbol's value bits (its low four bits), so that one look-up gives the shift.
+// the symbol's value bits (its low four bits), so that one look-up gives the shift and
+// the shift can use the entry as it is.
 using Lookups = std::array<std::array<uint16_t, 4096>, 4>;
 
 Lookups make_lookups() {
@@ -37,7 +38,7 @@ Lookups make_lookups() {
       int len = e & 15;
       int taken = len + ((t & 1) ? (s & 15) : 0);
       int first = (e >> 4) & 0xFFF;  // code left-aligned in 12 bits
-      for (int i = 0; i < (1 << (12 - len)); ++i) l[t][first + i] = uint16_t(taken << 8 | s);
+      for (int i = 0; i < (1 << (12 - len)); ++i) l[t][first + i] = uint16_t(s << 8 | taken);
     }
   return l;
 }
@@ -233,8 +234,8 @@ class FastDecoder {
   }
   int get_code(int t) {
     uint16_t e = kLookups[t][uint32_t(peek() >> 52)];
-    int s = e & 0xFF;
-    bits_ += size_t((e >> 8) - ((t & 1) ? (s & 15) : 0));  // the code alone
+    int s = e >> 8;
+    bits_ += size_t((e & 0xFF) - ((t & 1) ? (s & 15) : 0));  // the code alone
     return s;
   }
   int get_bits(int n) {
@@ -322,7 +323,7 @@ class FastDecoder {
     uint64_t buf = load(bits);
     int avail = 64 - int(bits & 7);
     uint16_t first = kLookups[t][buf >> 52];
-    int s = first & 0xFF;
+    int s = first >> 8;
     if (s > 9) {
       // Scale symbols and the null-run escape, which are rare: symbol by symbol.
       s = get_code(t);
@@ -343,7 +344,7 @@ class FastDecoder {
       buf = load(bits);
       avail = 64 - int(bits & 7);
     } else {
-      int len = first >> 8;
+      int len = first & 0xFF;
       bits += size_t(len);
       buf <<= len;
       avail -= len;
@@ -372,7 +373,7 @@ class FastDecoder {
         avail = 64 - int(bits & 7);
       }
       uint16_t e = lookup[buf >> 52];
-      int n = e >> 8, c = e & 0xFF;  // n: the code and its value bits
+      int n = e & 0xFF, c = e >> 8;  // n: the code and its value bits
       if (c == 0x00) {
         bits += size_t(n);
         break;
@@ -390,7 +391,7 @@ class FastDecoder {
       if (k > 63) return false;  // a run past coefficient 63
       int b = int(uint32_t(buf >> (64 - n)) & ((1u << size) - 1));
       bits += size_t(n);
-      buf <<= n;
+      buf <<= (e & 63);  // n: the entry as the shift count, shortening the chain of look-ups
       avail -= n;
       // b when its top bit is set, else b - 2^size + 1, without a branch.
       int low = ((b >> (size - 1)) & 1) - 1;
