@@ -14,3 +14,14 @@
 #else
 #define KX_VECTOR_CLONES
 #endif
+
+// A whole hot path built a second time for AVX2 with BMI2 (shifts by a register count
+// and bit-field extraction in one instruction each): the marked function has everything
+// it calls inlined and is compiled for those extensions; callers pick it at run time
+// through have_avx2_bmi2() (simd.h).
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(KX_NO_CLONES)
+#define KX_HAVE_BMI2_PATH 1
+#define KX_BMI2_PATH __attribute__((flatten, target("avx2,bmi,bmi2,lzcnt,popcnt")))
+#else
+#define KX_HAVE_BMI2_PATH 0
+#endif

@@ -432,10 +432,17 @@ class FastDecoder {
   bool steps_valid_ = false;
 };
 
+#if KX_HAVE_BMI2_PATH
+KX_BMI2_PATH bool run_bmi2(FastDecoder& dec, int segments) { return dec.run(segments); }
+#endif
+
 }  // namespace
 
 bool decode_vrl(DecoderState& state, const uint8_t* code, size_t code_size, uint8_t* picture, int segments) {
   FastDecoder dec(state, code, code_size, picture);
+#if KX_HAVE_BMI2_PATH
+  if (have_avx2_bmi2()) return run_bmi2(dec, segments);
+#endif
   return dec.run(segments);
 }
 

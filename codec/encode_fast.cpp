@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/bitmap.h"
+#include "codec/clones.h"
 #include "codec/encoder.h"
 #include "codec/simd.h"
 #include "codec/vrltables.h"
@@ -32,6 +33,22 @@ std::array<std::array<uint32_t, 256>, 4> make_codes() {
   return c;
 }
 const auto kCodes = make_codes();
+
+// For the two AC tables: the code of every symbol shifted left by the symbol's value
+// bits (its low four bits), so that the value bits can be ORed in, in bits 8 and up,
+// and the code's length plus the value bits in the low byte.
+std::array<std::array<uint32_t, 256>, 2> make_ac_entries() {
+  std::array<std::array<uint32_t, 256>, 2> a{};
+  for (int kind = 0; kind < 2; ++kind)
+    for (int s = 0; s < 256; ++s) {
+      uint32_t c = kCodes[size_t(2 * kind + 1)][size_t(s)];
+      if (!c) continue;
+      int size = s & 15;
+      a[size_t(kind)][size_t(s)] = ((c & 0xFFFF) << size) << 8 | ((c >> 16) + uint32_t(size));
+    }
+  return a;
+}
+const auto kAcEntries = make_ac_entries();
 
 // Between zigzag positions and transposed positions (8 x column + row).
 struct TransposedOrder {
@@ -199,6 +216,7 @@ class FastEncoder {
     }
     const auto& dc_codes = kCodes[2 * kind];
     const auto& ac_codes = kCodes[2 * kind + 1];
+    const auto& ac_entries = kAcEntries[size_t(kind)];
     // The writer's state in locals, so that the output stores do not force reloads.
     Bits w{acc_, nbits_, out_ + pos_};
     int d = q[0] - predictor;
@@ -220,8 +238,8 @@ class FastEncoder {
       }
       uint32_t vb = kValueBits[size_t(q[kZigzagTransposed[k]] + 511)];
       int size = int(vb >> 16);
-      uint32_t code = ac_codes[(run << 4) | size];
-      w.put(((code & 0xFFFF) << size) | (vb & 0xFFFF), int(code >> 16) + size);
+      uint32_t e = ac_entries[size_t((run << 4) | size)];
+      w.put_entry(e, vb & 0xFFFF);
       last = k;
     }
     if (last < 63) w.put_code(ac_codes[0x00]);
@@ -238,6 +256,18 @@ class FastEncoder {
     uint8_t* out;
 
     void put_code(uint32_t code) { put(code & 0xFFFF, int(code >> 16)); }
+    // An AC entry with its value bits: the entry's low byte is the bit count and serves
+    // as the shift count as it is.
+    void put_entry(uint32_t e, uint32_t value_bits) {
+      uint32_t bits = (e >> 8) | value_bits;
+      int n = int(e & 0xFF);
+      if (n < 64 - nbits) {
+        acc = (acc << (e & 63)) | bits;
+        nbits += n;
+        return;
+      }
+      put(bits, n);
+    }
     void put_code_and_value(uint32_t code, int v, int size) {
       // v, or v - 1 when negative (without a branch on the sign), in `size` bits.
       uint32_t bits = uint32_t(v + (v >> 31)) & ((1u << size) - 1);
@@ -313,6 +343,18 @@ class FastEncoder {
   bool have_steps_[16] = {};
 };
 
+int32_t run_encoder(FastEncoder& enc, int segments) { return enc.run(segments); }
+#if KX_HAVE_BMI2_PATH
+KX_BMI2_PATH int32_t run_encoder_bmi2(FastEncoder& enc, int segments) { return enc.run(segments); }
+#endif
+
+int32_t run_best(FastEncoder& enc, int segments) {
+#if KX_HAVE_BMI2_PATH
+  if (have_avx2_bmi2()) return run_encoder_bmi2(enc, segments);
+#endif
+  return run_encoder(enc, segments);
+}
+
 // The code of a call whose block is smaller than the safe size is made here first.
 std::vector<uint8_t>& scratch() {
   static std::vector<uint8_t> s(kSafeCodeBytes);
@@ -326,11 +368,11 @@ int32_t encode_vrl(const uint8_t* q_table, const uint8_t* attributes, const uint
   if (segments > kMaxSegments) return 0;  // rows beyond the attribute table
   if (code_size >= kSafeCodeBytes) {
     FastEncoder enc(q_table, attributes, picture, code, code_size);
-    return enc.run(segments);
+    return run_best(enc, segments);
   }
   std::vector<uint8_t>& s = scratch();
   FastEncoder enc(q_table, attributes, picture, s.data(), s.size());
-  int32_t n = enc.run(segments);
+  int32_t n = run_best(enc, segments);
   if (n <= 0 || size_t(n) > code_size) return 0;
   std::memcpy(code, s.data(), size_t(n));
   return n;

@@ -20,6 +20,12 @@ bool have_avx2() {
   return avx2 && !avx2_disabled;
 }
 
+bool have_avx2_bmi2() {
+  static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("bmi") &&
+                           __builtin_cpu_supports("lzcnt") && __builtin_cpu_supports("popcnt");
+  return bmi2 && have_avx2();
+}
+
 void set_avx2_disabled(bool disabled) { avx2_disabled = disabled; }
 
 namespace {
@@ -188,6 +194,7 @@ KX_AVX2 void idct_avx2(const int32_t* values, const int32_t* steps, int rows, in
 #else
 
 bool have_avx2() { return false; }
+bool have_avx2_bmi2() { return false; }
 void set_avx2_disabled(bool) {}
 uint64_t fdct_quantise_avx2(const uint8_t*, const int32_t*, const int32_t*, int16_t*) { return 0; }
 void idct_avx2(const int32_t*, const int32_t*, int, int, uint8_t*) {}

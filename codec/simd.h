@@ -7,6 +7,8 @@ namespace vrl {
 
 // True where the processor has AVX2 and the kernels are not switched off.
 bool have_avx2();
+// True where have_avx2() is and the processor has BMI2 too.
+bool have_avx2_bmi2();
 // Switches the AVX2 kernels off (true) or back on, so that tests cover the scalar paths.
 void set_avx2_disabled(bool disabled);
 
