@@ -44,6 +44,16 @@ Lookups make_lookups() {
 }
 const Lookups kLookups = make_lookups();
 
+// The value of `size` value bits b (1..9 of them), at index (1 << size) | b: b when its
+// top bit is set, else b - 2^size + 1.
+const std::array<int16_t, 1024> kExtend = [] {
+  std::array<int16_t, 1024> x{};
+  for (int size = 1; size <= 9; ++size)
+    for (int b = 0; b < (1 << size); ++b)
+      x[size_t((1 << size) | b)] = int16_t(b >= (1 << (size - 1)) ? b : b - (1 << size) + 1);
+  return x;
+}();
+
 // The zigzag order, held here so that the hot loop reads it directly.
 const std::array<uint8_t, 64> kZigzag = [] {
   std::array<uint8_t, 64> z{};
@@ -389,13 +399,11 @@ class FastDecoder {
       int size = c & 15;
       k += c >> 4;
       if (k > 63) return false;  // a run past coefficient 63
-      int b = int(uint32_t(buf >> (64 - n)) & ((1u << size) - 1));
+      uint32_t b = uint32_t(buf >> (64 - n)) & ((1u << size) - 1);
       bits += size_t(n);
       buf <<= (e & 63);  // n: the entry as the shift count, shortening the chain of look-ups
       avail -= n;
-      // b when its top bit is set, else b - 2^size + 1, without a branch.
-      int low = ((b >> (size - 1)) & 1) - 1;
-      int v = b + (low & (1 - (1 << size)));
+      int v = kExtend[(1u << size) | b];
       int z = kZigzag[size_t(k)];
       block_[z] = v;
       last = k++;
