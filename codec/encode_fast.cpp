@@ -129,7 +129,7 @@ class FastEncoder {
     pred_[0] = pred_[1] = pred_[2] = 0;
     null_run_ = 0;
     acc_ = 0;
-    nbits_ = 0;
+    free_ = 64;
     bool any_bits = false;
     for (int column = 0; column < 16; ++column) {
       int a = attr_[16 * row + column];
@@ -218,7 +218,7 @@ class FastEncoder {
     const auto& ac_codes = kCodes[2 * kind + 1];
     const auto& ac_entries = kAcEntries[size_t(kind)];
     // The writer's state in locals, so that the output stores do not force reloads.
-    Bits w{acc_, nbits_, out_ + pos_};
+    Bits w{acc_, free_, out_ + pos_};
     int d = q[0] - predictor;
     predictor = q[0];
     int cat = category(d);
@@ -227,24 +227,28 @@ class FastEncoder {
     uint64_t nonzero = 0;
     for (int b = 0; b < 8; ++b) nonzero |= kZigzagMask[b][(nonzero_t >> (8 * b)) & 0xFF];
     nonzero &= ~uint64_t(1);
-    int last = 0;
+    // Unsigned indices and a table base at value 0 save the extensions in the loop.
+    const uint32_t* value_bits = kValueBits.data() + 511;
+    const uint32_t* entries = ac_entries.data();
+    uint32_t last = 0;
     while (nonzero) {
-      int k = __builtin_ctzll(nonzero);
+      uint32_t k = uint32_t(__builtin_ctzll(nonzero));
       nonzero &= nonzero - 1;
-      int run = k - last - 1;
-      while (run >= 16) {
-        w.put_code(ac_codes[0x10]);
-        run -= 16;
+      uint32_t run = k - last - 1;
+      if (__builtin_expect(run >= 16, 0)) {
+        do {
+          w.put_code(ac_codes[0x10]);
+          run -= 16;
+        } while (run >= 16);
       }
-      uint32_t vb = kValueBits[size_t(q[kZigzagTransposed[k]] + 511)];
-      int size = int(vb >> 16);
-      uint32_t e = ac_entries[size_t((run << 4) | size)];
+      uint32_t vb = value_bits[q[kZigzagTransposed[k]]];
+      uint32_t e = entries[(run << 4) | (vb >> 16)];
       w.put_entry(e, vb & 0xFFFF);
       last = k;
     }
     if (last < 63) w.put_code(ac_codes[0x00]);
     acc_ = w.acc;
-    nbits_ = w.nbits;
+    free_ = w.free;
     pos_ = size_t(w.out - out_);
   }
 
@@ -252,7 +256,7 @@ class FastEncoder {
   // 0x00 after every 0xFF byte.
   struct Bits {
     uint64_t acc;
-    int nbits;
+    int free;  // bits still free in acc, 1..64: the test for room is one subtraction
     uint8_t* out;
 
     void put_code(uint32_t code) { put(code & 0xFFFF, int(code >> 16)); }
@@ -261,9 +265,9 @@ class FastEncoder {
     void put_entry(uint32_t e, uint32_t value_bits) {
       uint32_t bits = (e >> 8) | value_bits;
       int n = int(e & 0xFF);
-      if (n < 64 - nbits) {
+      if (free - n > 0) {
         acc = (acc << (e & 63)) | bits;
-        nbits += n;
+        free -= n;
         return;
       }
       put(bits, n);
@@ -273,19 +277,18 @@ class FastEncoder {
       uint32_t bits = uint32_t(v + (v >> 31)) & ((1u << size) - 1);
       put(((code & 0xFFFF) << size) | bits, int(code >> 16) + size);
     }
-    // Keeps up to 64 bits; when a code does not fit, the accumulator is filled up and
+    // Keeps up to 63 bits; when a code does not fit, the accumulator is filled up and
     // sent out as eight bytes, and the rest of the code starts the next one.
     void put(uint32_t bits, int n) {
-      int free = 64 - nbits;
-      if (n < free) {
+      if (free - n > 0) {
         acc = (acc << n) | bits;
-        nbits += n;
+        free -= n;
         return;
       }
       int rest = n - free;  // n <= 21, so free <= 21 here
       emit8((acc << free) | (uint64_t(bits) >> rest));
       acc = bits & ((uint64_t(1) << rest) - 1);
-      nbits = rest;
+      free = 64 - rest;
     }
     void emit_byte(uint8_t b) {
       *out++ = b;
@@ -308,22 +311,23 @@ class FastEncoder {
   void put_bits(uint32_t bits, int n) { with_bits([&](Bits& w) { w.put(bits, n); }); }
   template <class F>
   void with_bits(F f) {
-    Bits w{acc_, nbits_, out_ + pos_};
+    Bits w{acc_, free_, out_ + pos_};
     f(w);
     acc_ = w.acc;
-    nbits_ = w.nbits;
+    free_ = w.free;
     pos_ = size_t(w.out - out_);
   }
 
   // The bits left in the accumulator, the last byte filled up with zero bits.
   void flush_bits() {
     with_bits([](Bits& w) {
-      while (w.nbits >= 8) {
-        w.nbits -= 8;
-        w.emit_byte(uint8_t(w.acc >> w.nbits));
+      int nbits = 64 - w.free;
+      while (nbits >= 8) {
+        nbits -= 8;
+        w.emit_byte(uint8_t(w.acc >> nbits));
       }
-      if (w.nbits > 0) w.emit_byte(uint8_t(w.acc << (8 - w.nbits)));
-      w.nbits = 0;
+      if (nbits > 0) w.emit_byte(uint8_t(w.acc << (8 - nbits)));
+      w.free = 64;
     });
   }
 
@@ -338,7 +342,7 @@ class FastEncoder {
   int null_run_ = 0;
   int pred_[3] = {};
   uint64_t acc_ = 0;
-  int nbits_ = 0;
+  int free_ = 64;
   Steps steps_[16];
   bool have_steps_[16] = {};
 };
