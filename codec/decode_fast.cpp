@@ -375,37 +375,32 @@ class FastDecoder {
     block_[0] = dc;  // coded values; put_block() dequantises them
     // AC symbols with their value bits.
     const uint16_t* lookup = kLookups[t + 1].data();
-    int k = 1;
-    int last = 0;  // highest zigzag position set
+    uint32_t k = 1;
+    uint32_t last = 0;  // highest zigzag position set
     while (k < 64) {
       if (avail < 21) {
         buf = load(bits);
         avail = 64 - int(bits & 7);
       }
-      uint16_t e = lookup[buf >> 52];
-      int n = e & 0xFF, c = e >> 8;  // n: the code and its value bits
-      if (c == 0x00) {
-        bits += size_t(n);
-        break;
-      }
-      if (c == 0x10) {
-        bits += size_t(n);
+      uint32_t e = lookup[buf >> 52];
+      uint32_t n = e & 0xFF, c = e >> 8;  // n: the code and its value bits
+      uint32_t size = c & 15;
+      if (__builtin_expect(size == 0, 0)) {  // end of block or sixteen zeros
+        bits += n;
+        if (c == 0x00) break;
         buf <<= n;
-        avail -= n;
+        avail -= int(n);
         if (k + 16 > 64) return false;
         k += 16;
         continue;
       }
-      int size = c & 15;
       k += c >> 4;
       if (k > 63) return false;  // a run past coefficient 63
       uint32_t b = uint32_t(buf >> (64 - n)) & ((1u << size) - 1);
-      bits += size_t(n);
+      bits += n;
       buf <<= (e & 63);  // n: the entry as the shift count, shortening the chain of look-ups
-      avail -= n;
-      int v = kExtend[(1u << size) | b];
-      int z = kZigzag[size_t(k)];
-      block_[z] = v;
+      avail -= int(n);
+      block_[kZigzag[k]] = kExtend[(1u << size) | b];
       last = k++;
     }
     bits_ = bits;
