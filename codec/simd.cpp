@@ -53,7 +53,7 @@ KX_AVX2 inline void transpose8(__m256i* r) {
 
 // Two 16-bit values per 32-bit lane: lo in the low half, hi in the high half.
 KX_AVX2 inline __m256i pair(__m256i lo, __m256i hi) {
-  return _mm256_or_si256(_mm256_slli_epi32(hi, 16), _mm256_and_si256(lo, _mm256_set1_epi32(0xFFFF)));
+  return _mm256_blend_epi16(lo, _mm256_slli_epi32(hi, 16), 0xAA);
 }
 // Weights (k_lo, k_hi) for _mm256_madd_epi16 over such pairs.
 KX_AVX2 inline __m256i weights(int k_lo, int k_hi) {
@@ -179,13 +179,16 @@ KX_AVX2 void idct_avx2(const int32_t* values, const int32_t* steps, int rows, in
   transpose8(x);  // lanes become rows; columns 4..7 are zero when cols <= 4
   if (cols <= 4) idct_pass16_low(x, X);
   else idct_pass16(x, X);
-  const __m256i centre = _mm256_set1_epi32(128);
-  for (int n = 0; n < 8; ++n) X[n] = _mm256_add_epi32(clamp(_mm256_srai_epi32(X[n], 6), -128, 127), centre);
+  for (int n = 0; n < 8; ++n) X[n] = _mm256_srai_epi32(X[n], 6);
   transpose8(X);  // X[row] holds that row's samples
+  // The values fit 16 bits (|x| < 2^17 before the shift), so clamping to -128..127 and
+  // adding 128 is adding 128 and saturating to a byte.
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i centre = _mm256_set1_epi16(128);
   for (int half = 0; half < 2; ++half) {
     const __m256i* v = X + 4 * half;
-    __m256i p01 = _mm256_packs_epi32(v[0], v[1]), p23 = _mm256_packs_epi32(v[2], v[3]);
+    __m256i p01 = _mm256_add_epi16(_mm256_packs_epi32(v[0], v[1]), centre);
+    __m256i p23 = _mm256_add_epi16(_mm256_packs_epi32(v[2], v[3]), centre);
     __m256i b = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p23), order);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * half), b);
   }

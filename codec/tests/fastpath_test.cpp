@@ -211,4 +211,35 @@ TEST(FastPath, VectorTransformMatchesOnExtremeBlocks) {
   }
 }
 
+// The vector inverse transform with its dequantisation, on dense blocks that saturate
+// the samples and the intermediate clamps, and on blocks with few rows or columns, for
+// every extent the decoder passes.
+TEST(FastPath, VectorInverseTransformMatchesOnExtremeBlocks) {
+  if (!vrl::have_avx2()) GTEST_SKIP() << "no AVX2";
+  uint32_t s = 11;
+  auto next = [&] {
+    s = s * 1103515245u + 12345u;
+    return int(s >> 16);
+  };
+  for (int trial = 0; trial < 20000; ++trial) {
+    int rows = 1 + trial % 8, cols = 1 + (trial / 8) % 8;
+    int32_t values[64] = {}, steps[64], expected[64] = {};
+    for (int i = 0; i < 64; ++i) {
+      steps[i] = (trial % 3 == 0) ? 1 : 1 + next() % 254;
+      if (i / 8 >= rows || i % 8 >= cols) continue;
+      switch (trial % 4) {
+        case 0: values[i] = (next() & 1) ? 255 : -256; break;  // every sum at its largest
+        case 1: values[i] = ((i / 8 + i % 8 + trial) & 1) ? 600 : -600; break;
+        default: values[i] = next() % 1023 - 511; break;
+      }
+      int64_t d = int64_t(values[i]) * steps[i];
+      expected[i] = int32_t(d < -256 ? -256 : (d > 255 ? 255 : d));
+    }
+    vrl::idct(expected);
+    uint8_t out[64];
+    vrl::idct_avx2(values, steps, rows, cols, out);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(out[i], expected[i]) << trial << " " << i;
+  }
+}
+
 }  // namespace
