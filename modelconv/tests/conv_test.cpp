@@ -55,7 +55,7 @@ TEST(ConvCommon, HandednessAndUnshadedAttributes) {
 class RunTest : public testing::TempDir {
  protected:
   void SetUp() override {
-    TempDir::SetUp();
+    testing::TempDir::SetUp();
     dos::set_output_charset(dos::Charset::Utf8);
     paint = make_atr("paint", grey(ONE), grey(8192), grey(16384));
     lamp = make_atr("lamp", FixVector{ONE, 0, 0}, grey(ONE));
@@ -63,7 +63,7 @@ class RunTest : public testing::TempDir {
   }
   void TearDown() override {
     dos::reset_output_charset();
-    TempDir::TearDown();
+    testing::TempDir::TearDown();
   }
 
   TarvockRun make_run(toolkit::SufObject* objects, bool agd = false) {

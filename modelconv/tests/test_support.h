@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "tests/e2e/e2e_support.h"
 #include "toolkit/atrread.h"
 #include "toolkit/objread.h"
 #include "toolkit/vecmat.h"
@@ -114,17 +115,7 @@ inline float float_at(const std::vector<uint8_t>& b, size_t at) {
   return f;
 }
 
-class TempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kx-modelconv-XXXXXX";
-    char* d = ::mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir = d;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  std::string dir;
-};
+// A fresh temporary folder per test, removed after it.
+using TempDir = e2e::Scratch;
 
 }  // namespace modelconv::testing
