@@ -3,6 +3,7 @@
 #include "codec/vrltables.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define KX_AVX2 __attribute__((target("avx2")))
 #endif
@@ -15,6 +16,13 @@ namespace {
 bool avx2_disabled = false;
 }
 
+// LZCNT (CPUID 0x80000001, ECX bit 5), asked directly: not every compiler's
+// __builtin_cpu_supports knows it.
+static bool has_lzcnt() {
+  unsigned eax, ebx, ecx, edx;
+  return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5));
+}
+
 bool have_avx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2 && !avx2_disabled;
@@ -22,7 +30,7 @@ bool have_avx2() {
 
 bool have_avx2_bmi2() {
   static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("bmi") &&
-                           __builtin_cpu_supports("lzcnt") && __builtin_cpu_supports("popcnt");
+                           has_lzcnt() && __builtin_cpu_supports("popcnt");
   return bmi2 && have_avx2();
 }
 
