@@ -113,7 +113,7 @@ TEST(MotionRecord, ViewingDirectionGivesBackgroundAngles) {
 }
 
 TEST(MotionRecord, PlacedObjectWithManualScales) {
-  // Scale 1/512: M = U(512) P U(0.001), 3 x 3 part 0.512, translation (2, 0.1, -0.05);
+  // Scale 1/512: M = U(512) P U(0.001), upper 3 x 3 block 0.512, translation (2, 0.1, -0.05);
   // the board axes turn it into diag(-0.512, 0.512, -0.512) with translation
   // (-0.1, -0.05, -2), stored transposed.
   FrameBuilder fb;
