@@ -4,6 +4,12 @@
 
 #include "codec/clones.h"
 #include "codec/colour.h"
+#include "codec/simd.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KX_BITMAP_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace vrl {
 namespace {
@@ -60,12 +66,120 @@ inline void average_pairs(const uint16_t* top, const uint16_t* bottom, uint8_t* 
     out[c] = uint8_t((top[2 * c] + top[2 * c + 1] + bottom[2 * c] + bottom[2 * c + 1] + 2) >> 2);
 }
 
+#if defined(__x86_64__)
+
+// pshufb masks that gather one component (0 B, 1 G, 2 R) of 16 pixels from each of the
+// three 16-byte parts of their 48 bytes; -128 leaves a byte zero.
+struct GatherMasks {
+  alignas(16) int8_t m[3][3][16];
+  constexpr GatherMasks() : m{} {
+    for (int c = 0; c < 3; ++c)
+      for (int part = 0; part < 3; ++part)
+        for (int j = 0; j < 16; ++j) {
+          int k = 3 * j + c;
+          m[c][part][j] = int8_t(k / 16 == part ? k % 16 : -128);
+        }
+  }
+};
+constexpr GatherMasks kGather;
+
+// The weights as opaque registers: with visible constants the compilers replace each
+// multiplication by a longer chain of shifts and additions.
+struct Weights {
+  __m256i yr, yg, yb, ur, ug, vg, vb, centre;
+};
+KX_BITMAP_AVX2 inline __m256i opaque_words(int16_t k) {
+  __m256i v = _mm256_set1_epi16(k);
+  __asm__("" : "+x"(v));
+  return v;
+}
+KX_BITMAP_AVX2 inline Weights make_weights() {
+  return Weights{opaque_words(77), opaque_words(150), opaque_words(29), opaque_words(43),
+                 opaque_words(85), opaque_words(107), opaque_words(21), _mm256_set1_epi16(int16_t(-32768))};
+}
+
+struct Components {
+  __m256i y, u, v;  // 16 lanes of 16 bits each
+};
+
+// The 16 pixels at bgr (48 bytes) by the same 16-bit wrapping arithmetic as convert_row.
+KX_BITMAP_AVX2 inline Components convert16(const uint8_t* bgr, const Weights& w) {
+  __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr));
+  __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 16));
+  __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 32));
+  __m256i comp[3];
+  for (int c = 0; c < 3; ++c) {
+    const __m128i* m = reinterpret_cast<const __m128i*>(kGather.m[c]);
+    __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a0, _mm_load_si128(m)),
+                                              _mm_shuffle_epi8(a1, _mm_load_si128(m + 1))),
+                                 _mm_shuffle_epi8(a2, _mm_load_si128(m + 2)));
+    comp[c] = _mm256_cvtepu8_epi16(bytes);
+  }
+  const __m256i b = comp[0], g = comp[1], r = comp[2];
+  const __m256i luma = _mm256_add_epi16(_mm256_mullo_epi16(r, w.yr), _mm256_mullo_epi16(g, w.yg));
+  const __m256i u_minus = _mm256_add_epi16(_mm256_mullo_epi16(r, w.ur), _mm256_mullo_epi16(g, w.ug));
+  const __m256i v_minus = _mm256_add_epi16(_mm256_mullo_epi16(g, w.vg), _mm256_mullo_epi16(b, w.vb));
+  Components out;
+  out.y = _mm256_srli_epi16(_mm256_add_epi16(luma, _mm256_mullo_epi16(b, w.yb)), 8);
+  out.u = _mm256_srli_epi16(_mm256_sub_epi16(_mm256_add_epi16(w.centre, _mm256_slli_epi16(b, 7)), u_minus), 8);
+  out.v = _mm256_srli_epi16(_mm256_sub_epi16(_mm256_add_epi16(w.centre, _mm256_slli_epi16(r, 7)), v_minus), 8);
+  return out;
+}
+
+// The 16 luminance bytes of one macroblock row: left eight and right eight blocks.
+KX_BITMAP_AVX2 inline void store_luma(__m256i y, uint8_t* mb, int py) {
+  __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(mb + luma_offset(py, 0)), bytes);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(mb + luma_offset(py, 8)), _mm_unpackhi_epi64(bytes, bytes));
+}
+
+// Bitmap rows two at a time, each macroblock column's 16 pixels of both rows together:
+// luminance of each row and the rounded 2 x 2 means of U and V.
+KX_BITMAP_AVX2 void convert_rows_avx2(const uint8_t* bmp, int mb_rows, uint8_t* yyuv) {
+  int rows = 16 * mb_rows;
+  const __m256i two = _mm256_set1_epi16(2);
+  const Weights w = make_weights();
+  // After the pair sums: bytes U0-3 V0-3 U4-7 V4-7, put back to U0-7 V0-7.
+  const __m128i chroma_order = _mm_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
+  for (int mrow = 0; mrow < mb_rows; ++mrow) {
+    uint8_t* mbrow = yyuv + size_t(mrow) * kMacroblockRowBytes;
+    for (int py = 0; py < 16; py += 2) {
+      int line = 16 * mrow + py;
+      const uint8_t* top = bmp + kBmpHeaderBytes + size_t(kBmpRowBytes) * size_t(rows - 1 - line);
+      const uint8_t* bottom = top - kBmpRowBytes;
+      for (int mcol = 0; mcol < 16; ++mcol) {
+        uint8_t* mb = mbrow + size_t(mcol) * kMacroblockBytes;
+        Components t = convert16(top + 48 * mcol, w);
+        Components d = convert16(bottom + 48 * mcol, w);
+        store_luma(t.y, mb, py);
+        store_luma(d.y, mb, py + 1);
+        // Sums of four samples of 0..255 each: no lane overflows, and the means pack exactly.
+        __m256i sums = _mm256_hadd_epi16(_mm256_add_epi16(t.u, d.u), _mm256_add_epi16(t.v, d.v));
+        sums = _mm256_srli_epi16(_mm256_add_epi16(sums, two), 2);
+        __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        bytes = _mm_shuffle_epi8(bytes, chroma_order);
+        uint8_t* cb = mb + 256 + (py / 2) * 8;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + 64), _mm_unpackhi_epi64(bytes, bytes));
+      }
+    }
+  }
+}
+
+#endif
+
 }  // namespace
 
 bool bmp_to_yyuv(const uint8_t* bmp, size_t bmp_size, uint8_t* yyuv, size_t yyuv_size) {
   if (!colour_tables_built()) return bmp_to_yyuv_plain(bmp, bmp_size, yyuv, yyuv_size);
   int32_t mb_rows = accepted_rows(bmp, bmp_size, yyuv_size);
   if (mb_rows == 0) return false;
+#if defined(__x86_64__)
+  if (have_avx2()) {
+    convert_rows_avx2(bmp, mb_rows, yyuv);
+    return true;
+  }
+#endif
   int rows = 16 * mb_rows;
   uint8_t y[256];
   uint16_t u[2][256], v[2][256];
