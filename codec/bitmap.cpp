@@ -69,14 +69,15 @@ inline void average_pairs(const uint16_t* top, const uint16_t* bottom, uint8_t* 
 #if defined(__x86_64__)
 
 // pshufb masks that gather one component (0 B, 1 G, 2 R) of 16 pixels from each of the
-// three 16-byte parts of their 48 bytes; -128 leaves a byte zero.
+// three 16-byte parts of their 48 bytes, the same in both 128-bit lanes; -128 leaves a
+// byte zero.
 struct GatherMasks {
-  alignas(16) int8_t m[3][3][16];
+  alignas(32) int8_t m[3][3][32];
   constexpr GatherMasks() : m{} {
     for (int c = 0; c < 3; ++c)
       for (int part = 0; part < 3; ++part)
-        for (int j = 0; j < 16; ++j) {
-          int k = 3 * j + c;
+        for (int j = 0; j < 32; ++j) {
+          int k = 3 * (j % 16) + c;
           m[c][part][j] = int8_t(k / 16 == part ? k % 16 : -128);
         }
   }
@@ -102,19 +103,8 @@ struct Components {
   __m256i y, u, v;  // 16 lanes of 16 bits each
 };
 
-// The 16 pixels at bgr (48 bytes) by the same 16-bit wrapping arithmetic as convert_row.
-KX_BITMAP_AVX2 inline Components convert16(const uint8_t* bgr, const Weights& w) {
-  __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr));
-  __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 16));
-  __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 32));
-  __m256i comp[3];
-  for (int c = 0; c < 3; ++c) {
-    const __m128i* m = reinterpret_cast<const __m128i*>(kGather.m[c]);
-    __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a0, _mm_load_si128(m)),
-                                              _mm_shuffle_epi8(a1, _mm_load_si128(m + 1))),
-                                 _mm_shuffle_epi8(a2, _mm_load_si128(m + 2)));
-    comp[c] = _mm256_cvtepu8_epi16(bytes);
-  }
+// Y, U and V of 16 pixels from their components widened to 16 bits.
+KX_BITMAP_AVX2 inline Components convert16(const __m256i comp[3], const Weights& w) {
   const __m256i b = comp[0], g = comp[1], r = comp[2];
   const __m256i luma = _mm256_add_epi16(_mm256_mullo_epi16(r, w.yr), _mm256_mullo_epi16(g, w.yg));
   const __m256i u_minus = _mm256_add_epi16(_mm256_mullo_epi16(r, w.ur), _mm256_mullo_epi16(g, w.ug));
@@ -126,6 +116,28 @@ KX_BITMAP_AVX2 inline Components convert16(const uint8_t* bgr, const Weights& w)
   return out;
 }
 
+KX_BITMAP_AVX2 inline __m256i load_two(const uint8_t* low, const uint8_t* high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// The 16 pixels of each of two macroblock columns at bgr (96 bytes) by the same 16-bit
+// wrapping arithmetic as convert_row.
+KX_BITMAP_AVX2 inline void convert32(const uint8_t* bgr, const Weights& w, Components out[2]) {
+  __m256i parts[3];
+  for (int part = 0; part < 3; ++part) parts[part] = load_two(bgr + 16 * part, bgr + 48 + 16 * part);
+  __m256i comp[2][3];
+  for (int c = 0; c < 3; ++c) {
+    const __m256i* m = reinterpret_cast<const __m256i*>(kGather.m[c]);
+    __m256i bytes = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(parts[0], _mm256_load_si256(m)),
+                                                    _mm256_shuffle_epi8(parts[1], _mm256_load_si256(m + 1))),
+                                    _mm256_shuffle_epi8(parts[2], _mm256_load_si256(m + 2)));
+    comp[0][c] = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes));
+    comp[1][c] = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1));
+  }
+  for (int half = 0; half < 2; ++half) out[half] = convert16(comp[half], w);
+}
+
 // The 16 luminance bytes of one macroblock row: left eight and right eight blocks.
 KX_BITMAP_AVX2 inline void store_luma(__m256i y, uint8_t* mb, int py) {
   __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1));
@@ -133,7 +145,7 @@ KX_BITMAP_AVX2 inline void store_luma(__m256i y, uint8_t* mb, int py) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(mb + luma_offset(py, 8)), _mm_unpackhi_epi64(bytes, bytes));
 }
 
-// Bitmap rows two at a time, each macroblock column's 16 pixels of both rows together:
+// Bitmap rows two at a time, two macroblock columns' 16 pixels of both rows together:
 // luminance of each row and the rounded 2 x 2 means of U and V.
 KX_BITMAP_AVX2 void convert_rows_avx2(const uint8_t* bmp, int mb_rows, uint8_t* yyuv) {
   int rows = 16 * mb_rows;
@@ -147,20 +159,25 @@ KX_BITMAP_AVX2 void convert_rows_avx2(const uint8_t* bmp, int mb_rows, uint8_t* 
       int line = 16 * mrow + py;
       const uint8_t* top = bmp + kBmpHeaderBytes + size_t(kBmpRowBytes) * size_t(rows - 1 - line);
       const uint8_t* bottom = top - kBmpRowBytes;
-      for (int mcol = 0; mcol < 16; ++mcol) {
-        uint8_t* mb = mbrow + size_t(mcol) * kMacroblockBytes;
-        Components t = convert16(top + 48 * mcol, w);
-        Components d = convert16(bottom + 48 * mcol, w);
-        store_luma(t.y, mb, py);
-        store_luma(d.y, mb, py + 1);
-        // Sums of four samples of 0..255 each: no lane overflows, and the means pack exactly.
-        __m256i sums = _mm256_hadd_epi16(_mm256_add_epi16(t.u, d.u), _mm256_add_epi16(t.v, d.v));
-        sums = _mm256_srli_epi16(_mm256_add_epi16(sums, two), 2);
-        __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-        bytes = _mm_shuffle_epi8(bytes, chroma_order);
-        uint8_t* cb = mb + 256 + (py / 2) * 8;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), bytes);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + 64), _mm_unpackhi_epi64(bytes, bytes));
+      Components tops[2], bottoms[2];
+      for (int mcol = 0; mcol < 16; mcol += 2) {
+        convert32(top + 48 * mcol, w, tops);
+        convert32(bottom + 48 * mcol, w, bottoms);
+        for (int half = 0; half < 2; ++half) {
+          uint8_t* mb = mbrow + size_t(mcol + half) * kMacroblockBytes;
+          const Components& t = tops[half];
+          const Components& d = bottoms[half];
+          store_luma(t.y, mb, py);
+          store_luma(d.y, mb, py + 1);
+          // Sums of four samples of 0..255 each: no lane overflows, and the means pack exactly.
+          __m256i sums = _mm256_hadd_epi16(_mm256_add_epi16(t.u, d.u), _mm256_add_epi16(t.v, d.v));
+          sums = _mm256_srli_epi16(_mm256_add_epi16(sums, two), 2);
+          __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+          bytes = _mm_shuffle_epi8(bytes, chroma_order);
+          uint8_t* cb = mb + 256 + (py / 2) * 8;
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), bytes);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + 64), _mm_unpackhi_epi64(bytes, bytes));
+        }
       }
     }
   }
