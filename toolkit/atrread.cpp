@@ -14,14 +14,8 @@
 namespace toolkit {
 namespace {
 
-struct AtrreadMessage {
-  int code;
-  int16_t level;
-  const char* text;
-};
-
 // The reader's own texts.
-const AtrreadMessage kAtrreadMessages[] = {
+const CodedMessage kAtrreadMessages[] = {
     {1, LEVEL_WARNING, "警告：古い規格の書式です。：%s"},
     {11, LEVEL_ERROR, " %s がありません。"},
     {12, LEVEL_ERROR, " %s が存在します。"},
@@ -162,13 +156,7 @@ void read_atr_block(Atr& atr) {
 }  // namespace
 
 void atrread_error(int code, const char* argument) {
-  for (const auto& m : kAtrreadMessages) {
-    if (m.code == code) {
-      report_error(m.level, m.text, argument ? argument : "");
-      return;
-    }
-  }
-  report_error(LEVEL_FATAL, kMsgBadErrorCode, argument ? argument : "");
+  report_coded(kAtrreadMessages, kMsgBadErrorCode, code, argument);
 }
 
 Atr* read_atr(const char* path, Atr* list) {

@@ -14,14 +14,8 @@
 namespace toolkit {
 namespace {
 
-struct FramreadMessage {
-  int code;
-  int16_t level;
-  const char* text;
-};
-
 // The reader's own texts.
-const FramreadMessage kFramreadMessages[] = {
+const CodedMessage kFramreadMessages[] = {
     {1, LEVEL_WARNING, "警告：古い規格の書式です。：%s"},
     {11, LEVEL_ERROR, " %s がありません。"},
     {12, LEVEL_ERROR, " %s が存在します。"},
@@ -132,16 +126,21 @@ void read_glad(EnvData& env) {
   env.gladnum = static_cast<int16_t>(n);
 }
 
-void read_env() {
-  EnvData& env = g_state.env;
-  env = EnvData{};
-  scan_next();
+// Steps into a block's "{", or reports it missing and skips to the next one.
+void enter_block() {
   if (token == TOKEN_LBRACE) {
     scan_next();
   } else {
     framread_error(11, "{");
     scan_skip_to("{");
   }
+}
+
+void read_env() {
+  EnvData& env = g_state.env;
+  env = EnvData{};
+  scan_next();
+  enter_block();
   while (token != TOKEN_RBRACE) {
     switch (token) {
       case KW_BACK:
@@ -391,12 +390,7 @@ FrameData* read_frame_block() {
   if (token == KW_ENV) read_env();
   if (token != KW_FRAM) framread_error(11, "fram");
   scan_next();
-  if (token == TOKEN_LBRACE) {
-    scan_next();
-  } else {
-    framread_error(11, "{");
-    scan_skip_to("{");
-  }
+  enter_block();
 
   FrameData& f = g_state.frame;
   f.env = g_state.env;
@@ -417,13 +411,7 @@ FrameData* read_frame_block() {
 }  // namespace
 
 void framread_error(int code, const char* argument) {
-  for (const auto& m : kFramreadMessages) {
-    if (m.code == code) {
-      report_error(m.level, m.text, argument ? argument : "");
-      return;
-    }
-  }
-  report_error(LEVEL_FATAL, kMsgBadErrorCode, argument ? argument : "");
+  report_coded(kFramreadMessages, kMsgBadErrorCode, code, argument);
 }
 
 int frame_open(const char* path) {

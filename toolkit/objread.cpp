@@ -14,14 +14,8 @@
 namespace toolkit {
 namespace {
 
-struct ObjreadMessage {
-  int code;
-  int16_t level;
-  const char* text;
-};
-
 // The reader's own texts.
-const ObjreadMessage kObjreadMessages[] = {
+const CodedMessage kObjreadMessages[] = {
     {1, LEVEL_WARNING, "警告：古い規格の書式です。：%s"},
     {2, LEVEL_NOTE, "警告：private 処理はサポートしていません。"},
     {11, LEVEL_ERROR, "オブジェクト名 %s が二度宣言されています。"},
@@ -331,13 +325,7 @@ bool read_obj_block() {
 }  // namespace
 
 void objread_error(int code, const char* argument) {
-  for (const auto& m : kObjreadMessages) {
-    if (m.code == code) {
-      report_error(m.level, m.text, argument ? argument : "");
-      return;
-    }
-  }
-  report_error(LEVEL_FATAL, kMsgBadErrorCode, argument ? argument : "");
+  report_coded(kObjreadMessages, kMsgBadErrorCode, code, argument);
 }
 
 void poly_plane(Poly* poly) {

@@ -38,14 +38,8 @@ namespace {
 
 FILE* scan_fp = nullptr;
 
-struct ScannerMessage {
-  int code;
-  int16_t level;
-  const char* text;
-};
-
 // The scanner's own texts.
-const ScannerMessage kScannerMessages[] = {
+const CodedMessage kScannerMessages[] = {
     {1, LEVEL_WARNING, "警告：古い規格の書式です。：%s"},
     {11, LEVEL_ERROR, "数字が必要です。"},
     {12, LEVEL_ERROR, "色情報がおかしい。"},
@@ -300,14 +294,19 @@ int keyword_compare(const void* a, const void* b) {
   return std::strcmp(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b));
 }
 
-void scanner_error(int code, const char* argument) {
-  for (const ScannerMessage& m : kScannerMessages) {
-    if (m.code == code) {
-      report_error(m.level, m.text, argument);
+void report_coded(const CodedMessage* table, size_t count, const char* bad_code_text, int code,
+                  const char* argument) {
+  for (size_t i = 0; i < count; ++i) {
+    if (table[i].code == code) {
+      report_error(table[i].level, table[i].text, argument);
       return;
     }
   }
-  report_error(LEVEL_FATAL, kMsgBadErrorCode, argument);
+  report_error(LEVEL_FATAL, bad_code_text, argument);
+}
+
+void scanner_error(int code, const char* argument) {
+  report_coded(kScannerMessages, kMsgBadErrorCode, code, argument);
 }
 
 void report_error(int level, const char* format, const char* argument) {

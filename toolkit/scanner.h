@@ -123,6 +123,21 @@ int keyword_compare(const void* a, const void* b);
 // Reports scanner error `code` (1, 11..18, 21..23) with its level and message;
 // any other code is reported as a fatal "wrong error code".
 void scanner_error(int code, const char* argument);
+// One entry of a reader's message table: error code, level and text.
+struct CodedMessage {
+  int code;
+  int16_t level;
+  const char* text;
+};
+// Reports the entry of `table` (count entries) with `code`; an unknown code is
+// reported as a fatal `bad_code_text`.
+void report_coded(const CodedMessage* table, size_t count, const char* bad_code_text, int code,
+                  const char* argument);
+template <size_t N>
+void report_coded(const CodedMessage (&table)[N], const char* bad_code_text, int code,
+                  const char* argument) {
+  report_coded(table, N, bad_code_text, code, argument);
+}
 // The common reporter. `format` is a message text (UTF-8, from a program's message
 // table) that may hold one "%s", which takes `argument` (bytes passed unchanged).
 void report_error(int level, const char* format, const char* argument);
