@@ -58,7 +58,7 @@ TEST(Exports, LockFailuresUnlockWhatWasLockedAndReturnZero) {
       win::HGLOBAL bad = failing == 0 ? win::HGLOBAL(first) : win::HGLOBAL(second);
       auto before_first = first.bytes(), before_second = second.bytes();
       win::set_lock_failure(bad, true);
-      win::clear_lock_log();
+      win::set_lock_logging(true);
       EXPECT_EQ(f.call(first, second), 0) << f.name << " lock " << failing;
       std::vector<LockEvent> want;
       if (failing == 0) {
@@ -68,6 +68,7 @@ TEST(Exports, LockFailuresUnlockWhatWasLockedAndReturnZero) {
       }
       EXPECT_EQ(win::lock_log(), want) << f.name << " lock " << failing;
       win::set_lock_failure(bad, false);
+      win::set_lock_logging(false);
       EXPECT_EQ(first.locks() + second.locks(), 0u) << f.name;
       EXPECT_EQ(first.bytes(), before_first) << f.name;
       EXPECT_EQ(second.bytes(), before_second) << f.name;
@@ -93,7 +94,7 @@ TEST(Exports, SuccessLocksInOrderAndUnlocksBoth) {
     std::string n = f.name;
     Handle first(n == "BMP2YYUV" ? bmp : pic);
     Handle second(n == "UNCOMPRESSVRL" ? code.bytes() : std::vector<uint8_t>(f.second_bytes, 0));
-    win::clear_lock_log();
+    win::set_lock_logging(true);
     EXPECT_GT(f.call(first, second), 0) << f.name;
     std::vector<LockEvent> want = {{LockEvent::Lock, first}, {LockEvent::Lock, second}};
     if (f.unlock_second_first)
@@ -101,6 +102,7 @@ TEST(Exports, SuccessLocksInOrderAndUnlocksBoth) {
     else
       want.insert(want.end(), {{LockEvent::Unlock, first}, {LockEvent::Unlock, second}});
     EXPECT_EQ(win::lock_log(), want) << f.name;
+    win::set_lock_logging(false);
     EXPECT_EQ(first.locks() + second.locks(), 0u) << f.name;
   }
 }

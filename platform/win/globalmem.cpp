@@ -15,10 +15,16 @@ struct Block {
   bool fail_lock = false;
 };
 
+// What only tests use: the lock log, kept while `logging` is on.
+struct TestHooks {
+  bool logging = false;
+  std::vector<LockEvent> log;
+};
+
 struct Table {
   std::map<HGLOBAL, Block> blocks;
   HGLOBAL next = 1;
-  std::vector<LockEvent> log;
+  TestHooks hooks;
 };
 
 Table& table() {
@@ -30,6 +36,11 @@ Block* find(HGLOBAL h) {
   auto& b = table().blocks;
   auto it = b.find(h);
   return it == b.end() ? nullptr : &it->second;
+}
+
+void note(LockEvent::Kind kind, HGLOBAL h) {
+  TestHooks& hooks = table().hooks;
+  if (hooks.logging) hooks.log.push_back({kind, h});
 }
 
 }  // namespace
@@ -58,16 +69,16 @@ HGLOBAL GlobalFree(HGLOBAL h) {
 void* GlobalLock(HGLOBAL h) {
   Block* b = find(h);
   if (!b || b->fail_lock) {
-    table().log.push_back({LockEvent::LockFailed, h});
+    note(LockEvent::LockFailed, h);
     return nullptr;
   }
   ++b->locks;
-  table().log.push_back({LockEvent::Lock, h});
+  note(LockEvent::Lock, h);
   return b->data.get();
 }
 
 bool GlobalUnlock(HGLOBAL h) {
-  table().log.push_back({LockEvent::Unlock, h});
+  note(LockEvent::Unlock, h);
   Block* b = find(h);
   if (!b || b->locks == 0) return false;
   --b->locks;
@@ -90,8 +101,13 @@ void set_lock_failure(HGLOBAL h, bool fail) {
   if (Block* b = find(h)) b->fail_lock = fail;
 }
 
-const std::vector<LockEvent>& lock_log() { return table().log; }
-void clear_lock_log() { table().log.clear(); }
+void set_lock_logging(bool on) {
+  TestHooks& hooks = table().hooks;
+  hooks.logging = on;
+  std::vector<LockEvent>().swap(hooks.log);
+}
+const std::vector<LockEvent>& lock_log() { return table().hooks.log; }
+void clear_lock_log() { table().hooks.log.clear(); }
 size_t GlobalBlockCount() { return table().blocks.size(); }
 
 }  // namespace win

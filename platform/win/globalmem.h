@@ -3,7 +3,8 @@
 // A handle is a 16-bit number naming a block in one process-wide table. A block is
 // addressed only while locked: GlobalLock returns its address and counts the lock,
 // GlobalUnlock takes one lock back. Tests can make a chosen handle's locks fail and can
-// read a log of every lock and unlock, to check the order in which callers use them.
+// switch on a log of every lock and unlock, to check the order in which callers use
+// them; both are off unless a test turns them on, and cost a flag test when off.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,10 @@ struct LockEvent {
   HGLOBAL handle;
   bool operator==(const LockEvent&) const = default;
 };
-// The lock and unlock operations since the last clear_lock_log().
+// Starts (true) the lock log afresh, or stops it and releases what it held (false).
+// The log is off by default, so a long run keeps nothing.
+void set_lock_logging(bool on);
+// The lock and unlock operations since logging started or the last clear_lock_log().
 const std::vector<LockEvent>& lock_log();
 void clear_lock_log();
 // The number of blocks in the table.

@@ -46,7 +46,7 @@ TEST(GlobalMemory, HandlesAreDistinctAndZeroSizedBlocksExist) {
 
 TEST(GlobalMemory, InjectedLockFailureAndLog) {
   win::HGLOBAL h = win::GlobalAlloc(win::GHND, 8);
-  win::clear_lock_log();
+  win::set_lock_logging(true);
   win::set_lock_failure(h, true);
   EXPECT_EQ(win::GlobalLock(h), nullptr);
   EXPECT_EQ(win::GlobalLockCount(h), 0u);
@@ -59,6 +59,24 @@ TEST(GlobalMemory, InjectedLockFailureAndLog) {
                                  {LockEvent::Unlock, h},
                                  {LockEvent::LockFailed, 0}};
   EXPECT_EQ(win::lock_log(), want);
+  win::set_lock_logging(false);
+  EXPECT_TRUE(win::lock_log().empty());
+  win::GlobalFree(h);
+}
+
+TEST(GlobalMemory, LockLogIsOffUnlessStarted) {
+  win::HGLOBAL h = win::GlobalAlloc(win::GHND, 8);
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_NE(win::GlobalLock(h), nullptr);
+    win::GlobalUnlock(h);
+  }
+  EXPECT_TRUE(win::lock_log().empty());
+  win::set_lock_logging(true);
+  win::GlobalLock(h);
+  win::set_lock_logging(false);
+  win::GlobalUnlock(h);
+  EXPECT_TRUE(win::lock_log().empty());
+  EXPECT_EQ(win::GlobalLockCount(h), 0u);
   win::GlobalFree(h);
 }
 
