@@ -9,6 +9,10 @@
 
 #include "platform/win/globalmem.h"
 
+// Marks a C entry point that the shared library exports; every other symbol of the
+// library is hidden.
+#define VRL_EXPORT __attribute__((visibility("default")))
+
 extern "C" {
 
 using HGLOBAL = win::HGLOBAL;
@@ -16,15 +20,15 @@ using HINSTANCE = uint16_t;
 
 // Entry at load: unlocks the data segment when a heap is given, keeps the instance
 // handle; 1 (load succeeds).
-int16_t LIBMAIN(HINSTANCE instance, uint16_t data_segment, uint16_t heap_size, const char* command_line);
+VRL_EXPORT int16_t LIBMAIN(HINSTANCE instance, uint16_t data_segment, uint16_t heap_size, const char* command_line);
 
 // Ordinal 1: exit; 1.
-int16_t WEP(int16_t exit_code);
+VRL_EXPORT int16_t WEP(int16_t exit_code);
 
 // Ordinal 2: decodes height / 16 line segments of code into the YYUV picture.
 // 1 when all were decoded; 0 when a lock failed, the picture block is too small, a
 // segment head was not found within 65,530 bytes, or the code ended early or is malformed.
-int16_t UNCOMPRESSVRL(HGLOBAL code, HGLOBAL picture, int16_t height);
+VRL_EXPORT int16_t UNCOMPRESSVRL(HGLOBAL code, HGLOBAL picture, int16_t height);
 
 // Ordinal 3: codes height / 16 macroblock rows of the YYUV picture into the code buffer.
 // A non-null table (128 bytes) replaces the base quantisation table for this and later
@@ -32,26 +36,26 @@ int16_t UNCOMPRESSVRL(HGLOBAL code, HGLOBAL picture, int16_t height);
 // is null, the height has rows beyond the attribute table (256 or more), the picture
 // block is too small, or the code would not be decodable (it passes the encoder's
 // 65,500-byte limit) or does not fit the code buffer.
-int32_t COMPRESSVRL(HGLOBAL picture, HGLOBAL code, int16_t height, const uint8_t* qtable,
+VRL_EXPORT int32_t COMPRESSVRL(HGLOBAL picture, HGLOBAL code, int16_t height, const uint8_t* qtable,
                     const uint8_t* attributes);
 
 // Ordinal 4: one pixel RGB to YUV; inputs are clamped to 0..255; always 0.
-int16_t RGBYUV(int16_t r, int16_t g, int16_t b, int16_t* y, int16_t* u, int16_t* v);
+VRL_EXPORT int16_t RGBYUV(int16_t r, int16_t g, int16_t b, int16_t* y, int16_t* u, int16_t* v);
 
 // Ordinal 5: one pixel YUV to RGB; inputs are clamped to 0..255.
-void YUVRGB(int16_t y, int16_t u, int16_t v, int16_t* r, int16_t* g, int16_t* b);
+VRL_EXPORT void YUVRGB(int16_t y, int16_t u, int16_t v, int16_t* r, int16_t* g, int16_t* b);
 
 // Ordinal 6: builds the colour tables; must run once before ordinals 4, 5, 7 and 8.
-void INITIAL_VRL();
+VRL_EXPORT void INITIAL_VRL();
 
 // Ordinal 7: a 24-bit, 256-pixel-wide, bottom-up BMP file image into a YYUV picture of
 // biHeight / 16 macroblock rows. 1 done; 0 when a lock failed or the bitmap or a block
 // size does not fit.
-int16_t BMP2YYUV(HGLOBAL bitmap, HGLOBAL picture);
+VRL_EXPORT int16_t BMP2YYUV(HGLOBAL bitmap, HGLOBAL picture);
 
 // Ordinal 8: a YYUV picture into a 24-bit BMP file image; width 256, height a positive
 // multiple of 16. 1 done; 0 when a lock failed or a size does not fit.
-int16_t YYUV2BMP(HGLOBAL picture, HGLOBAL bitmap, int16_t width, int16_t height);
+VRL_EXPORT int16_t YYUV2BMP(HGLOBAL picture, HGLOBAL bitmap, int16_t width, int16_t height);
 
 }  // extern "C"
 
