@@ -1,7 +1,8 @@
-// Feeds arbitrary bytes to the command-line expansion as a response file, in a scratch
-// folder holding a few files for its wildcards, and checks the limits of the result.
+// Feeds arbitrary bytes to the command-line expansion as a response file, beside a
+// scratch folder's few files that wildcards on the command line expand to, and checks
+// the limits of the result. Relative names in the input are taken from the folder the
+// run was started in, as a user's would be.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -10,26 +11,28 @@
 #include <string>
 
 #include "platform/dos/exit.h"
+#include "tests/fuzz/fuzz_scratch.h"
 #include "toolkit/cmdline.h"
 
 namespace {
 
-void make_scratch_folder() {
-  // Inside the current folder, which the fuzz run owns and removes.
-  char tmpl[] = "kxfuzz-rsp-XXXXXX";
-  if (!::mkdtemp(tmpl) || ::chdir(tmpl) != 0) std::abort();
-  ::mkdir("sub", 0755);
+std::string scratch(const std::string& name) { return fuzz_scratch::file("rsp", name); }
+
+void make_scratch_files() {
+  ::mkdir(scratch("sub").c_str(), 0755);
   for (const char* f : {"a.suf", "B.ATR", "c.agc", "d.col", "e.txt", "sub/f.frm", "sub/g.FSC"}) {
-    if (FILE* fp = std::fopen(f, "wb")) std::fclose(fp);
+    if (FILE* fp = std::fopen(scratch(f).c_str(), "wb")) std::fclose(fp);
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (make_scratch_folder(), true);
+  static bool ready = (make_scratch_files(), true);
   (void)ready;
-  FILE* fp = std::fopen("input.rsp", "wb");
+  static std::string rsp_arg = "@" + scratch("input.rsp");
+  static std::string pattern_arg = scratch("*.*"), sub_pattern_arg = scratch("sub/*.f??");
+  FILE* fp = std::fopen(rsp_arg.c_str() + 1, "wb");
   if (!fp) return 0;
   if (size) std::fwrite(data, 1, size, fp);
   std::fclose(fp);
@@ -45,9 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Build& b = builds[size ? data[0] % 3 : 0];
   toolkit::set_names_pool_size(b.pool);
 
-  char prog[] = "prog", rsp[] = "@input.rsp", tail[] = "tail.suf";
-  char* args[] = {prog, rsp, tail, nullptr};
-  int argc = 3;
+  // The response file, the scratch files by wildcards, and a plain name.
+  char prog[] = "prog", tail[] = "tail.suf";
+  char* args[] = {prog, rsp_arg.data(), pattern_arg.data(), sub_pattern_arg.data(), tail, nullptr};
+  int argc = 5;
   char** argv = args;
   try {
     toolkit::expand_args(argc, argv, b.n_ext, b.n_ext ? toolkit::ext_table : nullptr);

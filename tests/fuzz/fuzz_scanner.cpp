@@ -1,23 +1,26 @@
 // Feeds arbitrary bytes to the tokeniser and the statement readers as a scene file and
 // checks that every run ends at the end of the file or with the fatal exit code 20,
 // with a terminated token text of at most 31 characters.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/dos/exit.h"
+#include "tests/fuzz/fuzz_scratch.h"
 #include "toolkit/scanner.h"
 #include "toolkit/statements.h"
 
 namespace {
 
-void make_scratch_folder() {
-  // Inside the current folder, which the fuzz run owns and removes.
-  char tmpl[] = "kxfuzz-scan-XXXXXX";
-  if (!::mkdtemp(tmpl) || ::chdir(tmpl) != 0) std::abort();
+// The input file, in the scratch folder by its absolute path.
+const std::string& input_path() {
+  static const std::string path = fuzz_scratch::file("scan", "input.txt");
+  return path;
+}
+
+void silence_reporter() {
   // The reporter's lines are not of interest here.
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
 }
@@ -37,7 +40,7 @@ void read_all() {
   char name[NAME_SIZE];
   Matrix m;
   FixVector colour{};
-  scan_open("input.txt");
+  scan_open(input_path().c_str());
   while (!scan_eof) {
     check_token();
     if (token == TOKEN_NAME) {
@@ -60,9 +63,9 @@ void read_all() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (make_scratch_folder(), true);
+  static bool ready = (silence_reporter(), true);
   (void)ready;
-  FILE* fp = std::fopen("input.txt", "wb");
+  FILE* fp = std::fopen(input_path().c_str(), "wb");
   if (!fp) return 0;
   if (size) std::fwrite(data, 1, size, fp);
   std::fclose(fp);
