@@ -251,11 +251,14 @@ bool bmp_to_yyuv_plain(const uint8_t* bmp, size_t bmp_size, uint8_t* yyuv, size_
   return true;
 }
 
-bool yyuv_to_bmp(const uint8_t* yyuv, size_t yyuv_size, uint8_t* bmp, size_t bmp_size, int width, int height) {
-  if (width != kPictureWidth || height <= 0 || height % 16 != 0) return false;
-  int mb_rows = height / 16;
-  if (yyuv_size < size_t(mb_rows) * kMacroblockRowBytes || bmp_size < bmp_file_bytes(height)) return false;
+namespace {
 
+bool bmp_size_accepted(size_t yyuv_size, size_t bmp_size, int width, int height) {
+  if (width != kPictureWidth || height <= 0 || height % 16 != 0) return false;
+  return yyuv_size >= size_t(height / 16) * kMacroblockRowBytes && bmp_size >= bmp_file_bytes(height);
+}
+
+void write_bmp_header(uint8_t* bmp, int width, int height) {
   uint32_t image_bytes = uint32_t(width) * uint32_t(height) * 3;
   bmp[0] = 'B';
   bmp[1] = 'M';
@@ -271,13 +274,158 @@ bool yyuv_to_bmp(const uint8_t* yyuv, size_t yyuv_size, uint8_t* bmp, size_t bmp
   put_u32le(bmp + 30, 0);
   put_u32le(bmp + 34, image_bytes);
   for (int off = 38; off < 54; off += 4) put_u32le(bmp + off, 0);
+}
 
+// The first byte of picture row y (from the top) in a bottom-up bitmap of `height` rows.
+inline uint8_t* bmp_row(uint8_t* bmp, int height, int y) {
+  return bmp + kBmpHeaderBytes + size_t(kBmpRowBytes) * size_t(height - 1 - y);
+}
+
+// The colour-difference terms of one chroma pair, as the built YUV-to-RGB tables hold
+// them: each floor((k d + 128) / 256) for d = U - 128 or V - 128.
+struct ChromaTerms {
+  int r, g, b;  // added to Y for R and B, taken from Y for G
+};
+inline ChromaTerms chroma_terms(int u, int v) {
+  int du = u - 128, dv = v - 128;
+  return {(359 * dv + 128) >> 8, ((88 * du + 128) >> 8) + ((182 * dv + 128) >> 8), (454 * du + 128) >> 8};
+}
+inline uint8_t clamp_byte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// The conversion without vector kernels: each chroma pair's terms once for its four pixels.
+KX_VECTOR_CLONES void yyuv_rows_scalar(const uint8_t* yyuv, int height, uint8_t* bmp) {
+  for (int mrow = 0; mrow < height / 16; ++mrow) {
+    for (int mcol = 0; mcol < 16; ++mcol) {
+      const uint8_t* mb = yyuv + size_t(mrow) * kMacroblockRowBytes + size_t(mcol) * kMacroblockBytes;
+      for (int py = 0; py < 16; py += 2) {
+        ChromaTerms t[8];
+        for (int c = 0; c < 8; ++c) t[c] = chroma_terms(mb[256 + (py / 2) * 8 + c], mb[320 + (py / 2) * 8 + c]);
+        for (int dy = 0; dy < 2; ++dy) {
+          uint8_t* dst = bmp_row(bmp, height, 16 * mrow + py + dy) + 3 * 16 * mcol;
+          for (int px = 0; px < 16; ++px) {
+            int y = mb[luma_offset(py + dy, px)];
+            const ChromaTerms& c = t[px / 2];
+            dst[3 * px] = clamp_byte(y + c.b);
+            dst[3 * px + 1] = clamp_byte(y - c.g);
+            dst[3 * px + 2] = clamp_byte(y + c.r);
+          }
+        }
+      }
+    }
+  }
+}
+
+#if defined(__x86_64__)
+
+// pshufb masks that lay 16 pixels' B, G and R bytes (one 16-byte register each) out as
+// the three 16-byte parts of their 48 bytes B G R B G R ..., the same in both 128-bit
+// lanes; -128 leaves a byte zero.
+struct ScatterMasks {
+  alignas(32) int8_t m[3][3][32];  // [part][component][byte]
+  constexpr ScatterMasks() : m{} {
+    for (int part = 0; part < 3; ++part)
+      for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 32; ++j) {
+          int k = 16 * part + j % 16;
+          m[part][c][j] = int8_t(k % 3 == c ? k / 3 : -128);
+        }
+  }
+};
+constexpr ScatterMasks kScatter;
+
+// Eight bytes at each of two places as 16 lanes of 16 bits: low 128 bits from `low`.
+KX_BITMAP_AVX2 inline __m256i widen_two(const uint8_t* low, const uint8_t* high) {
+  __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high)));
+  return _mm256_cvtepu8_epi16(b);
+}
+
+// floor((k d + 128) / 256) in each lane, for |k d + 128| < 32,768.
+KX_BITMAP_AVX2 inline __m256i scaled(__m256i d, __m256i k, __m256i half) {
+  return _mm256_srai_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, k), half), 8);
+}
+
+// B, G and R of 16 pixels in each 128-bit lane, interleaved and stored as 96 bytes:
+// the low lane's 48, then the high lane's.
+KX_BITMAP_AVX2 inline void store_bgr(__m256i b, __m256i g, __m256i r, uint8_t* dst) {
+  __m256i part[3];
+  for (int p = 0; p < 3; ++p) {
+    const __m256i* m = reinterpret_cast<const __m256i*>(kScatter.m[p]);
+    part[p] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, _mm256_load_si256(m)),
+                                              _mm256_shuffle_epi8(g, _mm256_load_si256(m + 1))),
+                              _mm256_shuffle_epi8(r, _mm256_load_si256(m + 2)));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute2x128_si256(part[0], part[1], 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_permute2x128_si256(part[2], part[0], 0x30));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 64), _mm256_permute2x128_si256(part[1], part[2], 0x31));
+}
+
+// Two macroblocks side by side, two bitmap rows at a time: the chroma terms of both
+// macroblocks' eight pairs in one register (low lane the left macroblock), each term
+// spread over its two pixels, added to the luminance in 16 bits (Y 0..255 plus terms of
+// at most 227 in size) and saturated to bytes. 359 and 454 are split as 256 + 103 and
+// 256 + 198 so that every product fits 16 bits.
+KX_BITMAP_AVX2 void yyuv_rows_avx2(const uint8_t* yyuv, int height, uint8_t* bmp) {
+  const __m256i k103 = opaque_words(103), k198 = opaque_words(198), k88 = opaque_words(88),
+                k182 = opaque_words(182);
+  const __m256i half = _mm256_set1_epi16(128), centre = _mm256_set1_epi16(128);
+  for (int mrow = 0; mrow < height / 16; ++mrow) {
+    for (int mcol = 0; mcol < 16; mcol += 2) {
+      const uint8_t* left = yyuv + size_t(mrow) * kMacroblockRowBytes + size_t(mcol) * kMacroblockBytes;
+      const uint8_t* right = left + kMacroblockBytes;
+      for (int py = 0; py < 16; py += 2) {
+        int c = 256 + (py / 2) * 8;
+        __m256i du = _mm256_sub_epi16(widen_two(left + c, right + c), centre);
+        __m256i dv = _mm256_sub_epi16(widen_two(left + c + 64, right + c + 64), centre);
+        __m256i tr = _mm256_add_epi16(dv, scaled(dv, k103, half));
+        __m256i tb = _mm256_add_epi16(du, scaled(du, k198, half));
+        __m256i tg = _mm256_add_epi16(scaled(du, k88, half), scaled(dv, k182, half));
+        // Pixels 0-7 of each macroblock take pairs 0-3, pixels 8-15 pairs 4-7.
+        __m256i r_lo = _mm256_unpacklo_epi16(tr, tr), r_hi = _mm256_unpackhi_epi16(tr, tr);
+        __m256i g_lo = _mm256_unpacklo_epi16(tg, tg), g_hi = _mm256_unpackhi_epi16(tg, tg);
+        __m256i b_lo = _mm256_unpacklo_epi16(tb, tb), b_hi = _mm256_unpackhi_epi16(tb, tb);
+        for (int dy = 0; dy < 2; ++dy) {
+          int row = py + dy;
+          __m256i y_lo = widen_two(left + luma_offset(row, 0), right + luma_offset(row, 0));
+          __m256i y_hi = widen_two(left + luma_offset(row, 8), right + luma_offset(row, 8));
+          __m256i r = _mm256_packus_epi16(_mm256_add_epi16(y_lo, r_lo), _mm256_add_epi16(y_hi, r_hi));
+          __m256i g = _mm256_packus_epi16(_mm256_sub_epi16(y_lo, g_lo), _mm256_sub_epi16(y_hi, g_hi));
+          __m256i b = _mm256_packus_epi16(_mm256_add_epi16(y_lo, b_lo), _mm256_add_epi16(y_hi, b_hi));
+          store_bgr(b, g, r, bmp_row(bmp, height, 16 * mrow + row) + 3 * 16 * mcol);
+        }
+      }
+    }
+  }
+}
+
+#endif
+
+}  // namespace
+
+bool yyuv_to_bmp(const uint8_t* yyuv, size_t yyuv_size, uint8_t* bmp, size_t bmp_size, int width, int height) {
+  if (!yuv_tables_built()) return yyuv_to_bmp_plain(yyuv, yyuv_size, bmp, bmp_size, width, height);
+  if (!bmp_size_accepted(yyuv_size, bmp_size, width, height)) return false;
+  write_bmp_header(bmp, width, height);
+#if defined(__x86_64__)
+  if (have_avx2()) {
+    yyuv_rows_avx2(yyuv, height, bmp);
+    return true;
+  }
+#endif
+  yyuv_rows_scalar(yyuv, height, bmp);
+  return true;
+}
+
+bool yyuv_to_bmp_plain(const uint8_t* yyuv, size_t yyuv_size, uint8_t* bmp, size_t bmp_size, int width,
+                       int height) {
+  if (!bmp_size_accepted(yyuv_size, bmp_size, width, height)) return false;
+  write_bmp_header(bmp, width, height);
+  int mb_rows = height / 16;
   for (int mrow = 0; mrow < mb_rows; ++mrow) {
     for (int mcol = 0; mcol < 16; ++mcol) {
       const uint8_t* mb = yyuv + size_t(mrow) * kMacroblockRowBytes + size_t(mcol) * kMacroblockBytes;
       for (int py = 0; py < 16; ++py) {
-        int y = 16 * mrow + py;
-        uint8_t* dst = bmp + kBmpHeaderBytes + size_t(kBmpRowBytes) * size_t(height - 1 - y) + 3 * 16 * mcol;
+        uint8_t* dst = bmp_row(bmp, height, 16 * mrow + py) + 3 * 16 * mcol;
         for (int px = 0; px < 16; ++px) {
           int k = (py / 2) * 8 + px / 2;
           Rgb c = yuv_to_rgb(mb[luma_offset(py, px)], mb[256 + k], mb[320 + k]);

@@ -25,6 +25,11 @@ bool bmp_to_yyuv_plain(const uint8_t* bmp, size_t bmp_size, uint8_t* yyuv, size_
 // positive multiple of 16. Refuses (false, nothing written) other sizes and blocks too
 // small for the macroblocks read or the file written.
 bool yyuv_to_bmp(const uint8_t* yyuv, size_t yyuv_size, uint8_t* bmp, size_t bmp_size, int width, int height);
+// The same conversion one pixel at a time through the colour tables: the reference that
+// yyuv_to_bmp must match (yyuv_to_bmp computes the tables' entries directly once they
+// are built).
+bool yyuv_to_bmp_plain(const uint8_t* yyuv, size_t yyuv_size, uint8_t* bmp, size_t bmp_size, int width,
+                       int height);
 
 // Bytes of a bitmap file image of that many rows of 256 pixels.
 constexpr size_t bmp_file_bytes(int rows) { return kBmpHeaderBytes + size_t(kBmpRowBytes) * size_t(rows); }

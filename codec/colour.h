@@ -9,6 +9,8 @@ void rgbinit();
 // True once rgbinit() has built the RGB-to-YUV tables.
 bool colour_tables_built();
 void yuvinit();
+// True once yuvinit() has built the YUV-to-RGB tables.
+bool yuv_tables_built();
 
 struct Yuv {
   int16_t y, u, v;

@@ -5,6 +5,7 @@ namespace vrl {
 namespace {
 
 int16_t vr[256], ug[256], vg[256], ub[256];  // k = 359, 88, 182, 454
+bool built = false;
 
 int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
@@ -21,7 +22,10 @@ void yuvinit() {
     vg[i] = entry(182, d);
     ub[i] = entry(454, d);
   }
+  built = true;
 }
+
+bool yuv_tables_built() { return built; }
 
 Rgb yuv_to_rgb(int y, int u, int v) {
   y = clamp255(y);
