@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/dos/devices.h"
+#include "platform/dos/services.h"
+
+namespace {
+
+class Services : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kxsvc-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    std::ofstream(dir_ + "/Data.Bin", std::ios::binary) << "0123456789";
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  std::string dir_;
+};
+
+TEST_F(Services, HandlesReadSeekAndCloseFilesFoundCaseInsensitively) {
+  int h = dos::handle_open(dir_ + "/DATA.BIN", dos::Access::Read);
+  ASSERT_GE(h, 5);
+  char buf[16] = {};
+  EXPECT_EQ(dos::handle_seek(h, 4, dos::SeekOrigin::Start), 4);
+  EXPECT_EQ(dos::handle_read(h, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "456");
+  EXPECT_EQ(dos::handle_seek(h, -2, dos::SeekOrigin::End), 8);
+  EXPECT_EQ(dos::handle_read(h, buf, 16), 2);  // stops at the end
+  EXPECT_EQ(dos::handle_seek(h, -20, dos::SeekOrigin::Current), -1);
+  EXPECT_EQ(dos::handle_close(h), 0);
+  EXPECT_EQ(dos::handle_close(h), -1);
+  EXPECT_EQ(dos::handle_read(h, buf, 1), -1);
+  EXPECT_EQ(dos::handle_open(dir_ + "/none.bin", dos::Access::Read), -1);
+  EXPECT_EQ(dos::handle_open(dir_, dos::Access::Read), -1);  // a folder is no file
+}
+
+TEST_F(Services, DirectorySearchGivesSizeAndKind) {
+  auto e = dos::find_first(dir_ + "/data.bin");
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->size, 10u);
+  EXPECT_FALSE(e->directory);
+  auto w = dos::find_first(dir_ + "/*.BIN");
+  ASSERT_TRUE(w.has_value());
+  EXPECT_EQ(w->name, "Data.Bin");
+  auto d = dos::find_first(dir_);
+  ASSERT_TRUE(d.has_value());
+  EXPECT_TRUE(d->directory);
+  EXPECT_FALSE(dos::find_first(dir_ + "/x*.bin").has_value());
+}
+
+TEST(ServicesMemory, ParagraphsAreZeroedAndBounded) {
+  EXPECT_EQ(dos::allocate_paragraphs(0), nullptr);
+  EXPECT_EQ(dos::allocate_paragraphs(0x10000), nullptr);
+  auto* p = static_cast<unsigned char*>(dos::allocate_paragraphs(2));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(p[i], 0);
+  dos::release_paragraphs(p);
+  dos::release_paragraphs(nullptr);
+}
+
+TEST(ServicesDevices, WithoutTheStandInTheBoardDevicesAreNotInstalled) {
+  ASSERT_EQ(dos::device_driver(), nullptr);
+  EXPECT_EQ(dos::handle_open("kxpio$", dos::Access::Read), -1);
+  EXPECT_EQ(dos::handle_open("TGMSCSI$", dos::Access::ReadWrite), -1);
+  dos::Device d;
+  EXPECT_TRUE(dos::device_for_name("TgmScsi$", &d));
+  EXPECT_EQ(d, dos::Device::TgmScsi);
+  EXPECT_FALSE(dos::device_for_name("KXPIO", &d));
+}
+
+TEST(ServicesProgram, NamesBesideTheProgram) {
+  std::string p = dos::program_dir_path("PORLENT.BIN");
+  EXPECT_EQ(p.substr(p.size() - 12), "/PORLENT.BIN");
+}
+
+TEST(ServicesKeys, StandardInputAtItsEndIsNoKey) {
+  // ctest runs with standard input not a terminal; /dev/null ends at once.
+  if (::isatty(0)) GTEST_SKIP();
+  FILE* f = std::freopen("/dev/null", "r", stdin);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(dos::key_waiting());
+}
+
+}  // namespace
