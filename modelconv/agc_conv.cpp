@@ -135,10 +135,18 @@ void conv_to_agc(const TarvockRun& run) {
   make_color_table(*colors, palette_settings(s), run.inputs.atr_list);
   if (run.inputs.palette_only) write_col(*colors, s.palette_name);
 
+  // The scale file is touched only when a line is appended: an existing one is opened
+  // now (so a file that cannot take the line fails the run before the conversion), a
+  // missing one is created with its first line, once the geometry is in place.
   ScaleFile scale_file;
-  if (!s.scale_file_name.empty()) {
-    scale_file.reset(dos::open_existing(s.scale_file_name, "ab"));
-    if (!scale_file) report_cannot_open(s.scale_file_name);
+  const std::string& scale_name = s.scale_file_name;
+  if (!scale_name.empty()) {
+    if (dos::file_exists(scale_name)) {
+      scale_file.reset(dos::open_existing(scale_name, "ab"));
+      if (!scale_file) report_cannot_open(scale_name);
+    } else if (!dos::can_create(scale_name)) {
+      report_cannot_open(scale_name);
+    }
   }
   if (!run.inputs.palette_only) {
     RunPlacements placements(run);
@@ -161,11 +169,15 @@ void conv_to_agc(const TarvockRun& run) {
     if (!agc_close(writer)) report_cannot_write(s.geometry_name);
 
     // The scale line only for a model whose geometry file is in place.
-    if (scale_file && !write_scale_line(scale_file.get(), run.inputs.object_name, scale.scale,
-                                        scale.max, scale.min))
-      report_cannot_write(s.scale_file_name);
+    if (!scale_name.empty()) {
+      if (!scale_file) scale_file.reset(dos::open_existing(scale_name, "ab"));
+      if (!scale_file) report_cannot_open(scale_name);
+      if (!write_scale_line(scale_file.get(), run.inputs.object_name, scale.scale, scale.max,
+                            scale.min))
+        report_cannot_write(scale_name);
+    }
   }
-  close_scale_file(scale_file, s.scale_file_name);
+  close_scale_file(scale_file, scale_name);
 }
 
 }  // namespace modelconv

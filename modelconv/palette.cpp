@@ -10,6 +10,17 @@ constexpr int32_t ONE = 32768;
 
 int64_t component(const FixVector& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
 
+// A colour times a light factor in 1/32768 units. The readers deliver any 32-bit colour
+// and factor, and a light factor (amb + dif) reaches 33 bits, so the product of extreme
+// values leaves the 64-bit range: it saturates there, and the colour is held at the
+// 32-bit range afterwards (make_fix), like every other out-of-range fixed-point value.
+int64_t lit_colour(int64_t colour, int64_t light) {
+  int64_t product;
+  if (__builtin_mul_overflow(colour, light, &product))
+    product = (colour < 0) != (light < 0) ? INT64_MIN : INT64_MAX;
+  return product / ONE;
+}
+
 FixVector make_fix(const int64_t c[3]) {
   // Colours beyond the 32-bit range only arise from out-of-range attribute values; hold
   // them at the range so the conversion stays defined.
@@ -174,7 +185,7 @@ void make_ramps(ColorTable& t) {
 
   int64_t full[3];
   for (int k = 0; k < 3; ++k)
-    full[k] = component(atr->col, k) * (component(atr->amb, k) + component(atr->dif, k)) / ONE;
+    full[k] = lit_colour(component(atr->col, k), component(atr->amb, k) + component(atr->dif, k));
 
   // Lower ramp: ambient light up to full diffuse light.
   const int32_t ib = ramp_level(wa, t.icm);
@@ -186,7 +197,7 @@ void make_ramps(ColorTable& t) {
     for (int k = 0; k < 3; ++k) {
       int64_t light = component(atr->amb, k);
       if (it > ib) light += (I - ib) * component(atr->dif, k) / (it - ib);
-      c[k] = component(atr->col, k) * light / ONE;
+      c[k] = lit_colour(component(atr->col, k), light);
     }
     put_color(t, I, C, make_fix(c));
   }

@@ -121,6 +121,7 @@ void tarvock_parse_option(TarvockSettings& s, const char* arg) {
     case '?':
       toolkit::print_usage();
     case 'o':
+      if (!toolkit::has_base_name(rest)) toolkit::error_exit(0, msg::UNKNOWN_OPTION);
       s.geometry_name = toolkit::replace_ext(rest, ".AGC");
       s.palette_name = toolkit::replace_ext(rest, ".COL");
       return;

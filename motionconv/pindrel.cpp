@@ -118,6 +118,7 @@ void pindrel_parse_option(const char* argument) {
   }
   char letter = arg.size() > 1 ? arg[1] : '\0';
   if (letter == 'o' || letter == 'O') {
+    if (!toolkit::has_base_name(arg.substr(2))) toolkit::error_exit(0, msg::bad_option);
     st.output_name = toolkit::replace_ext(arg.substr(2), ".AFM");
     return;
   }

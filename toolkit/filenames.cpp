@@ -45,6 +45,12 @@ std::string replace_ext(std::string_view name, std::string_view ext) {
   return out;
 }
 
+bool has_base_name(std::string_view name) {
+  size_t start = component_start(name);
+  size_t dot = extension_dot(name);
+  return (dot == std::string_view::npos ? name.size() : dot) > start;
+}
+
 std::string file_part(std::string_view path) { return std::string(path.substr(component_start(path))); }
 
 }  // namespace toolkit

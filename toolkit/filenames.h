@@ -38,6 +38,10 @@ std::string_view extension_of(std::string_view name);
 // name cut at the last '.' of its last component (when it has one), followed by ext.
 std::string replace_ext(std::string_view name, std::string_view ext);
 
+// Whether the last component of name holds anything before its extension (an output
+// name such as "" or "dir/.AGC" names only a hidden file).
+bool has_base_name(std::string_view name);
+
 // The part of path after its last separator ('\' or '/'); the whole path without one.
 std::string file_part(std::string_view path);
 

@@ -98,6 +98,38 @@ TEST(Palette, RampRangesFollowTheWeights) {
   }
 }
 
+// The readers deliver any 32-bit colour and light value; the ramps of extreme ones
+// saturate instead of overflowing: a product of one sign ends as the largest grey, of
+// mixed signs as the smallest, with the default and the -agd weights.
+TEST(Palette, ExtremeAttributeValuesSaturate) {
+  constexpr int32_t LO = INT32_MIN, HI = INT32_MAX;
+  const uint16_t top = yuv_pack(rgb_to_yuv(grey(HI))), bottom = yuv_pack(rgb_to_yuv(grey(LO)));
+  struct Case {
+    int32_t col, amb, dif;
+    bool positive;
+  } cases[] = {
+      {LO, LO, LO, true}, {HI, HI, HI, true}, {LO, HI, HI, false}, {HI, LO, LO, false},
+  };
+  for (bool agd : {false, true}) {
+    PaletteSettings s;
+    if (agd) {
+      s.amb = 0x1000;
+      s.dif = 0x6fff;
+      s.spc = 0x7fff;
+    }
+    for (const Case& c : cases) {
+      ColorTable t;
+      color_table_init(t, s);
+      toolkit::Atr a = make_atr("x", grey(c.col), grey(c.amb), grey(c.dif));
+      ASSERT_EQ(color_table_add(t, &a), 1);
+      const uint16_t word = c.positive ? top : bottom;
+      for (int I = agd ? 2 : 0; I <= t.slot[0].I; ++I)
+        EXPECT_EQ(t.color[(I << 4) | 1], word) << c.col << " " << c.amb << " " << I;
+      EXPECT_EQ(yuv_pack(t.slot[0].yuv), word) << c.col << " " << c.amb;
+    }
+  }
+}
+
 TEST(Palette, UnshadedCellsFillColumnsFromTheTopDown) {
   ColorTable t;
   color_table_init(t, PaletteSettings{});

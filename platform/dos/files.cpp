@@ -100,6 +100,14 @@ FILE* open_existing(std::string_view name, const char* mode) {
   return nullptr;
 }
 
+bool can_create(std::string_view name) {
+  std::string p = host_path(name);
+  if (p.empty() || p.back() == '/') return false;
+  size_t slash = p.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  return stat_is(dir, S_IFDIR) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 FILE* create_file(std::string_view name, const char* mode) {
   std::string p = host_path(name);
   if (p.empty()) return nullptr;

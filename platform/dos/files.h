@@ -27,6 +27,9 @@ bool directory_exists(std::string_view name);
 // "ab" and "r+b" open the existing file when there is one and otherwise create it.
 FILE* open_existing(std::string_view name, const char* mode);
 
+// Whether a file of that name could be created: its folder exists and is writable.
+bool can_create(std::string_view name);
+
 // Creates (or truncates) a file under the name as given.
 FILE* create_file(std::string_view name, const char* mode = "wb");
 

@@ -81,6 +81,8 @@ TEST_F(Pindrel, CommandLineErrors) {
       {{"--scale-pers=-2", "a.frm"}, 1, "", kBadOption},
       {{"--scale-zoom=abc", "a.frm"}, 1, "", kBadOption},
       {{"--scale-zoom=inf", "a.frm"}, 1, "", kBadOption},
+      {{"-o", "a.frm"}, 1, "", kBadOption},  // -o must name a file
+      {{"-o.afm", "a.frm"}, 1, "", kBadOption},
       {{"a.frm", "notes.txt"}, 1, "illegal ext(notes.txt)\n", ""},
       {{"a.frm", "README"}, 1, "illegal ext(README)\n", ""},
       {{"-?"}, 1, "/?\n", ""},

@@ -71,8 +71,7 @@ TEST_F(Tarvock, PaletteOnlyRunWritesTheColFile) {
   EXPECT_EQ(col.substr(0, 2), std::string("\x88\x00", 2));
   EXPECT_EQ(col.substr(30, 2), std::string("\x5F\x4C", 2));  // lamp at (I 0, C 15)
   EXPECT_FALSE(e2e::exists(path("colors.AGC")));
-  EXPECT_TRUE(e2e::exists(path("scale.dat")));
-  EXPECT_EQ(size_of("scale.dat"), 0u);
+  EXPECT_FALSE(e2e::exists(path("scale.dat")));  // no geometry, no scale line, no file
 }
 
 TEST_F(Tarvock, ModelRunWritesGeometryAndAppendsScaleLines) {
@@ -140,6 +139,7 @@ TEST_F(Tarvock, WildcardsAndResponseFiles) {
 
 TEST_F(Tarvock, CommandLineErrors) {
   const std::string option_error = "コマンドラインエラー：オプション指定の誤り\nエラーが発生しました。\n\n";
+  const std::string unknown_option = "コマンドラインエラー：オプションの指定の誤り\nエラーが発生しました。\n\n";
   struct Case {
     std::vector<std::string> args;
     std::string out_start;
@@ -152,7 +152,11 @@ TEST_F(Tarvock, CommandLineErrors) {
       {{"-icm=7", "colors.atr"}, "", option_error},
       {{"-icm=0", "-imax=1", "colors.atr"}, "", option_error},
       {{"-s=100", "colors.atr"}, "", option_error},
-      {{"/agd", "colors.atr"}, "", "コマンドラインエラー：オプションの指定の誤り\nエラーが発生しました。\n\n"},
+      {{"/agd", "colors.atr"}, "", unknown_option},
+      // -o must name a file, not only an extension or a folder.
+      {{"-o", "plate.suf", "colors.atr"}, "", unknown_option},
+      {{"-o.agc", "plate.suf", "colors.atr"}, "", unknown_option},
+      {{"-osub/", "plate.suf", "colors.atr"}, "", unknown_option},
   };
   for (const Case& c : cases) {
     auto r = tarvock(c.args);
@@ -192,7 +196,11 @@ TEST_F(Tarvock, RunFailuresLeaveNoOutput) {
   }
   EXPECT_EQ(e2e::read_file(path("scale.dat")), "earlier  1  0 0 0 0 0 0\n");
   EXPECT_TRUE(hidden_files().empty());
-  auto r = tarvock({"-kx3d-pa", "plate.suf", "colors.atr"});
+  // A failed run does not create the scale file it names.
+  auto r = tarvock({"-znew.dat", "-s820", "plate.suf", "colors.atr"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_FALSE(e2e::exists(path("new.dat")));
+  r = tarvock({"-kx3d-pa", "plate.suf", "colors.atr"});
   EXPECT_NE(r.err.find("KX3D表示はこのシステムでは使用できません。\n"), std::string::npos);
   // The given scale at its limit passes.
   r = tarvock({"-s819", "plate.suf", "colors.atr"});
@@ -232,7 +240,7 @@ TEST_F(Tarvock, WriteErrorsAreReported) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("car.AGC の書き込みに失敗しました。\n"), std::string::npos) << r.out;
   EXPECT_FALSE(e2e::exists(path("car.AGC")));
-  EXPECT_EQ(size_of("scale.dat"), 0u);
+  EXPECT_FALSE(e2e::exists(path("scale.dat")));
 
   r = e2e::run(dir, "tarvock", {"-agd", "car.frm", "body.suf", "wheel.suf", "lamp.suf", "car.atr"},
                limit);
