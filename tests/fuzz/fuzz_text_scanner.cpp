@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(out, 0x55, sizeof out);
     uint8_t choice = data[step++ % size];
     size_t n = (choice & 7) == 0 ? s.get_line(out, kOut) : s.get_token(out, kOut);
-    if (n >= kOut || out[n] != '\0' || std::strlen(out) != n) std::abort();
+    if (n >= kOut || out[n] != '\0') std::abort();  // lines and quoted runs may hold NUL
     for (size_t i = kOut; i < sizeof out; ++i)
       if (out[i] != 0x55) std::abort();
     if (s.line_number() < last_line) std::abort();
