@@ -1,11 +1,18 @@
 // The VRL codec against libjpeg-turbo on the same 256 x 240 pictures, in one run.
 //
 // VRL encode: BMP2YYUV + COMPRESSVRL from a 24-bit bitmap image. VRL decode:
-// UNCOMPRESSVRL into a YYUV picture. JPEG: baseline 4:2:0 compress from the same
-// bottom-up BGR pixels, and decompress to planar YUV (the same work as the VRL decoder:
-// no colour conversion), at the quality whose code size is nearest the VRL code's.
-// After the run a table gives the time per frame of each and their ratio.
+// UNCOMPRESSVRL into a YYUV picture; decode to a bitmap: UNCOMPRESSVRL + YYUV2BMP.
+// JPEG: baseline 4:2:0 compress from the same bottom-up BGR pixels, decompress to
+// planar YUV (the same work as the VRL decoder: no colour conversion), and decompress
+// to bottom-up BGR, at the quality whose code size is nearest the VRL code's.
+// The pictures: three made ones and, where the package that ships it is installed, a
+// photograph cut to 256 x 240 and coded at level 0.
+// The run is pinned to one processor (KX_BENCH_CPU, else the last one allowed) and the
+// repetitions of all cases are interleaved in random order, so that a busy machine
+// disturbs VRL and libjpeg-turbo alike; after the run a table gives the median time
+// per frame of each and their ratio.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <turbojpeg.h>
 
 #include <cmath>
@@ -67,7 +74,7 @@ Rgb noise_pixel(int, int, uint32_t& s) {
   return {int(next_random(s) & 255), int(next_random(s) & 255), int(next_random(s) & 255)};
 }
 
-// A bottom-up 24-bit BMP file image.
+// A bottom-up 24-bit BMP file image; black without a pixel function.
 std::vector<uint8_t> make_bmp(Rgb (*pixel)(int, int, uint32_t&)) {
   std::vector<uint8_t> b(kBmpBytes, 0);
   auto put32 = [&](size_t at, uint32_t v) {
@@ -84,6 +91,7 @@ std::vector<uint8_t> make_bmp(Rgb (*pixel)(int, int, uint32_t&)) {
   b[28] = 24;
   put32(34, 768 * kHeight);
   uint32_t s = 12345;
+  if (!pixel) return b;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       Rgb c = pixel(x, y, s);
@@ -93,6 +101,45 @@ std::vector<uint8_t> make_bmp(Rgb (*pixel)(int, int, uint32_t&)) {
       p[2] = uint8_t(c.r);
     }
   return b;
+}
+
+// A photograph that a Debian package ships (lomiri-wallpapers-16.04, in scripts/setup).
+constexpr const char* kPhotoPath = "/usr/share/backgrounds/picosdeeuropa_by_Aitzol_Berasategi.jpg";
+
+// The photograph reduced by the largest factor libjpeg-turbo offers that still leaves
+// 256 x 240 pixels, its centre cut out as a bitmap image; empty when it cannot be read.
+std::vector<uint8_t> load_photo_bmp(const char* path) {
+  std::vector<uint8_t> jpeg;
+  if (FILE* f = std::fopen(path, "rb")) {
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) jpeg.insert(jpeg.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  if (jpeg.empty()) return {};
+  tjhandle tj = tjInitDecompress();
+  int w = 0, h = 0, sub = 0, space = 0;
+  std::vector<uint8_t> out;
+  if (tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), &w, &h, &sub, &space) == 0) {
+    int n = 0;
+    tjscalingfactor* factors = tjGetScalingFactors(&n);
+    int sw = w, sh = h;
+    for (int i = 0; i < n; ++i) {
+      int fw = TJSCALED(w, factors[i]), fh = TJSCALED(h, factors[i]);
+      if (fw >= kWidth && fh >= kHeight && fw * fh < sw * sh) sw = fw, sh = fh;
+    }
+    std::vector<uint8_t> pixels(size_t(sw) * size_t(sh) * 3);
+    if (tjDecompress2(tj, jpeg.data(), jpeg.size(), pixels.data(), sw, 3 * sw, sh, TJPF_BGR, 0) == 0 &&
+        sw >= kWidth && sh >= kHeight) {
+      out = make_bmp(nullptr);
+      int x0 = (sw - kWidth) / 2, y0 = (sh - kHeight) / 2;
+      for (int y = 0; y < kHeight; ++y)
+        std::memcpy(out.data() + 54 + 768 * size_t(kHeight - 1 - y),
+                    pixels.data() + 3 * (size_t(y0 + y) * size_t(sw) + size_t(x0)), 768);
+    }
+  }
+  tjDestroy(tj);
+  return out;
 }
 
 class Block {
@@ -145,6 +192,11 @@ std::vector<Picture>& pictures() {
     l.push_back({"photo", 3, make_bmp(photo_pixel), {}, 0, 0, 0, {}, {}});
     l.push_back({"cg", 3, make_bmp(cg_pixel), {}, 0, 0, 0, {}, {}});
     l.push_back({"noise", 6, make_bmp(noise_pixel), {}, 0, 0, 0, {}, {}});
+    std::vector<uint8_t> photo = load_photo_bmp(kPhotoPath);
+    if (photo.empty())
+      std::fprintf(stderr, "note: %s not found (package lomiri-wallpapers-16.04): no real photograph\n", kPhotoPath);
+    else
+      l.push_back({"real", 0, std::move(photo), {}, 0, 0, 0, {}, {}});
     for (Picture& p : l) {
       p.attributes.assign(240, uint8_t(p.level));
       Block bmp(kBmpBytes), pic(kPictureBytes), code(kCodeBytes);
@@ -199,6 +251,18 @@ void BM_VrlDecode(benchmark::State& state, size_t index) {
   state.counters["bytes"] = double(p.vrl_bytes);
 }
 
+void BM_VrlDecodeBmp(benchmark::State& state, size_t index) {
+  Picture& p = pictures()[index];
+  Block code(p.vrl_code.size()), pic(kPictureBytes), bmp(kBmpBytes);
+  code.set(p.vrl_code);
+  for (auto _ : state) {
+    int16_t r = UNCOMPRESSVRL(code.handle(), pic.handle(), kHeight);
+    r = int16_t(r + YYUV2BMP(pic.handle(), bmp.handle(), kWidth, kHeight));
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["bytes"] = double(p.vrl_bytes);
+}
+
 void BM_JpegEncode(benchmark::State& state, size_t index) {
   Picture& p = pictures()[index];
   tjhandle tj = tjInitCompress();
@@ -227,6 +291,35 @@ void BM_JpegDecode(benchmark::State& state, size_t index) {
   state.counters["bytes"] = double(p.jpeg_bytes);
 }
 
+void BM_JpegDecodeBgr(benchmark::State& state, size_t index) {
+  Picture& p = pictures()[index];
+  tjhandle tj = tjInitDecompress();
+  std::vector<uint8_t> bgr(768 * size_t(kHeight));
+  for (auto _ : state) {
+    int r = tjDecompress2(tj, p.jpeg_code.data(), p.jpeg_code.size(), bgr.data(), kWidth, 768, kHeight, TJPF_BGR,
+                          TJFLAG_BOTTOMUP);
+    benchmark::DoNotOptimize(r);
+  }
+  tjDestroy(tj);
+  state.counters["bytes"] = double(p.jpeg_bytes);
+}
+
+// Pins the process to one processor: KX_BENCH_CPU, else the last one it may use.
+void pin_to_one_cpu() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  int cpu = -1;
+  if (const char* e = std::getenv("KX_BENCH_CPU")) cpu = std::atoi(e);
+  if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed))
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+      if (CPU_ISSET(i, &allowed)) cpu = i;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  if (sched_setaffinity(0, sizeof one, &one) == 0) std::fprintf(stderr, "pinned to processor %d\n", cpu);
+}
+
 // Collects the time per frame of every run for the closing table.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
@@ -250,38 +343,51 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Repetitions interleaved in random order unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int n_args = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&n_args, args.data());
+  pin_to_one_cpu();
   const auto& list = pictures();
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string& n = list[i].name;
-    // Five repetitions of each; the table takes their medians, which a busy machine
-    // disturbs least.
+    // Nine short repetitions of each; the table takes their medians, which a busy
+    // machine disturbs least.
     auto add = [](const std::string& name, void (*fn)(benchmark::State&, size_t), size_t index) {
       benchmark::RegisterBenchmark(name.c_str(), fn, index)
           ->Unit(benchmark::kMicrosecond)
-          ->Repetitions(5)
+          ->MinTime(0.05)
+          ->Repetitions(9)
           ->ReportAggregatesOnly(true);
     };
     add("vrl_encode/" + n, BM_VrlEncode, i);
     add("jpeg_encode/" + n, BM_JpegEncode, i);
     add("vrl_decode/" + n, BM_VrlDecode, i);
     add("jpeg_decode/" + n, BM_JpegDecode, i);
+    add("vrl_to_bmp/" + n, BM_VrlDecodeBmp, i);
+    add("jpeg_to_bgr/" + n, BM_JpegDecodeBgr, i);
   }
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\n%-8s %5s %8s %4s %8s | %10s %10s %6s | %10s %10s %6s\n", "picture", "level", "vrl B", "q",
-              "jpeg B", "vrl enc us", "jpg enc us", "ratio", "vrl dec us", "jpg dec us", "ratio");
+  std::printf("\n%-8s %5s %8s %4s %8s | %9s %9s %5s | %9s %9s %5s | %9s %9s %5s\n", "picture", "level", "vrl B",
+              "q", "jpeg B", "vrl enc", "jpg enc", "ratio", "vrl dec", "jpg dec", "ratio", "vrl>bmp", "jpg>bgr",
+              "ratio");
   for (const Picture& p : list) {
     auto t = [&](const std::string& what) {
       auto it = reporter.times.find(what + "/" + p.name);
       return it == reporter.times.end() ? NAN : it->second;  // microseconds
     };
     double ve = t("vrl_encode"), je = t("jpeg_encode"), vd = t("vrl_decode"), jd = t("jpeg_decode");
-    std::printf("%-8s %5d %8zu %4d %8zu | %10.1f %10.1f %6.2f | %10.1f %10.1f %6.2f\n", p.name.c_str(), p.level,
-                p.vrl_bytes, p.jpeg_quality, p.jpeg_bytes, ve, je, je / ve, vd, jd, jd / vd);
+    double vb = t("vrl_to_bmp"), jb = t("jpeg_to_bgr");
+    std::printf("%-8s %5d %8zu %4d %8zu | %9.1f %9.1f %5.2f | %9.1f %9.1f %5.2f | %9.1f %9.1f %5.2f\n",
+                p.name.c_str(), p.level, p.vrl_bytes, p.jpeg_quality, p.jpeg_bytes, ve, je, je / ve, vd, jd, jd / vd,
+                vb, jb, jb / vb);
   }
-  std::printf("ratio = libjpeg-turbo time / VRL time per frame (above 1: VRL is faster)\n");
+  std::printf("times in us per frame (medians); ratio = libjpeg-turbo time / VRL time (above 1: VRL is faster)\n");
   benchmark::Shutdown();
   return 0;
 }
