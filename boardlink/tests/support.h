@@ -1,0 +1,51 @@
+// Shared pieces of the board link tests: a fixture that gives every test a fresh link,
+// target and track list over a fake board, and a way to see a program's exit.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "boardlink/cd_tracks.h"
+#include "boardlink/link.h"
+#include "boardlink/pio.h"
+#include "boardlink/target.h"
+#include "boardlink/tests/fake_driver.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/textout.h"
+
+namespace boardlink_test {
+
+// The exit code a call ends the program with, or -1 when it returns.
+template <typename F>
+int exit_code_of(F&& f) {
+  try {
+    f();
+  } catch (const dos::ToolExit& e) {
+    return e.code;
+  }
+  return -1;
+}
+
+inline void reset_board_link() {
+  boardlink::cd_free_tracks();
+  boardlink::link_state() = boardlink::LinkState{};
+  boardlink::target_state() = boardlink::TargetState{};
+  boardlink::pio_state() = boardlink::PioState{};
+}
+
+class FakeBoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos::set_output_charset(dos::Charset::Utf8);
+    reset_board_link();
+  }
+  void TearDown() override {
+    boardlink::cd_free_tracks();
+    reset_board_link();
+    dos::reset_output_charset();
+  }
+  fake::FakeBoard board;
+  fake::Installed installed{board};
+};
+
+}  // namespace boardlink_test
