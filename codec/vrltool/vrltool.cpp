@@ -37,12 +37,27 @@ constexpr const char* kMsgUnknownOption = "不明なオプション %s\n";
 constexpr const char* kMsgLevelAndAttr = "--level と --attr は同時に指定できません\n";
 constexpr const char* kMsgNoMemory = "メモリが足りません\n";
 constexpr const char* kMsgBmpRefused =
-    "%s を変換できません (24 ビット、幅 256、高さ 16 以上のボトムアップ形式のみ)\n";
+    "%s を変換できません (\"BM\" で始まる無圧縮の 24 ビット、幅 256、高さ 16 以上のボトムアップ形式のみ)\n";
+constexpr const char* kMsgTooLarge = "%s が大きすぎます (%zu バイトまで)\n";
+constexpr const char* kMsgBadHeight = "--height の値 %s が正しくありません (16 の倍数で 16 から 240 まで)\n";
 constexpr const char* kMsgCompressFailed = "%s を圧縮できません (高さ 16..255、符号 65,500 バイトまで)\n";
 constexpr const char* kMsgUncompressFailed = "%s を伸張できません (符号が壊れているか短すぎます)\n";
 
 constexpr uint32_t kPictureRowBytes = 6144;
 constexpr uint32_t kCodeBlockBytes = 131072;
+constexpr size_t kBmpHeaderBytes = 54;  // file header and info header, as BMP2YYUV reads them
+constexpr size_t kBmpRowBytes = 768;
+
+// The largest inputs the commands can use, so that no read grows without bound: a
+// picture of up to 2,047 macroblock rows (the most a bitmap's 16-bit height holds when
+// it is written back), its bitmap with up to 64 KiB of headers before the pixels, a code
+// of one code block, and small tables.
+constexpr size_t kMaxPictureRows = 2047;
+constexpr size_t kMaxPictureBytes = kMaxPictureRows * kPictureRowBytes;
+constexpr size_t kMaxBitmapBytes = 65536 + kBmpRowBytes * 16 * kMaxPictureRows;
+constexpr size_t kMaxCodeBytes = kCodeBlockBytes;
+constexpr size_t kMaxTableBytes = 65536;
+constexpr int kMaxCodedHeight = 240;  // 15 macroblock rows: the attribute table's
 
 [[noreturn]] void fail(const char* format, const char* arg) {
   dos::print_msg(stderr, format, arg);
@@ -54,16 +69,23 @@ constexpr uint32_t kCodeBlockBytes = 131072;
   dos::exit_program(1);
 }
 
-std::vector<uint8_t> read_file(const std::string& name) {
+// Reads a whole input file of at most `limit` bytes. Only regular files open (a device
+// or a FIFO is "cannot open"); a longer file is refused as too large.
+std::vector<uint8_t> read_file(const std::string& name, size_t limit) {
   FILE* fp = dos::open_existing(name, "rb");
   if (!fp) fail(kMsgCannotOpen, name.c_str());
   std::vector<uint8_t> data;
   uint8_t buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) data.insert(data.end(), buf, buf + n);
+  while (data.size() <= limit && (n = std::fread(buf, 1, sizeof buf, fp)) > 0)
+    data.insert(data.end(), buf, buf + n);
   bool bad = std::ferror(fp) != 0;
   std::fclose(fp);
   if (bad) fail(kMsgCannotRead, name.c_str());
+  if (data.size() > limit) {
+    dos::print_msg(stderr, kMsgTooLarge, name.c_str(), limit);
+    dos::exit_program(1);
+  }
   return data;
 }
 
@@ -134,7 +156,16 @@ Options parse(int argc, char** argv, bool compress_options, bool height_option) 
       return argv[++i];
     };
     if (height_option && a == "--height") {
-      o.height = parse_number("--height", value(), 16, 32767);
+      // The heights the codec codes: whole macroblock rows, at most the attribute table's.
+      const char* text = value();
+      errno = 0;
+      char* end = nullptr;
+      long v = std::strtol(text, &end, 10);
+      if (errno || end == text || *end || v < 16 || v > kMaxCodedHeight || v % 16 != 0) {
+        dos::print_msg(stderr, kMsgBadHeight, text);
+        dos::exit_program(1);
+      }
+      o.height = static_cast<int>(v);
     } else if (compress_options && a == "--qtable") {
       o.qtable = value();
     } else if (compress_options && a == "--attr") {
@@ -158,25 +189,64 @@ void wrong_size(const std::string& name, size_t size, const char* need) {
   dos::exit_program(1);
 }
 
+uint32_t get_u32le(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+uint16_t get_u16le(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+void put_u32le(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// Checks a bitmap file's file header and info header and returns the bitmap as BMP2YYUV
+// takes it: the 54 bytes of the two headers (pixels at byte 54, the height cut to the
+// whole macroblock rows it converts) followed by those rows, taken from where bfOffBits
+// says. A larger info header (BITMAPV4, V5) and anything between it and the pixels
+// (a colour table, a profile) are left out.
+std::vector<uint8_t> plain_bitmap(const std::vector<uint8_t>& bmp, const std::string& name) {
+  auto refuse = [&] { fail(kMsgBmpRefused, name.c_str()); };
+  if (bmp.size() < kBmpHeaderBytes || bmp[0] != 'B' || bmp[1] != 'M') refuse();
+  const uint32_t off_bits = get_u32le(bmp, 10);
+  const uint32_t info_size = get_u32le(bmp, 14);
+  const int32_t width = static_cast<int32_t>(get_u32le(bmp, 18));
+  const int32_t height = static_cast<int32_t>(get_u32le(bmp, 22));
+  const uint16_t planes = get_u16le(bmp, 26), bits = get_u16le(bmp, 28);
+  const uint32_t compression = get_u32le(bmp, 30);
+  if (info_size < 40 || off_bits < 14 + uint64_t(info_size) || width != 256 || planes != 1 ||
+      bits != 24 || compression != 0 || height < 16)
+    refuse();
+  const size_t rows = size_t(height / 16);
+  if (rows > kMaxPictureRows) {
+    dos::print_msg(stderr, kMsgTooLarge, name.c_str(), kMaxBitmapBytes);
+    dos::exit_program(1);
+  }
+  const size_t pixel_bytes = rows * 16 * kBmpRowBytes;
+  if (bmp.size() < off_bits || bmp.size() - off_bits < pixel_bytes) {
+    dos::print_msg(stderr, kMsgTooShort, name.c_str(), bmp.size(), size_t(off_bits) + pixel_bytes);
+    dos::exit_program(1);
+  }
+  std::vector<uint8_t> plain(kBmpHeaderBytes + pixel_bytes);
+  std::memcpy(plain.data(), bmp.data(), kBmpHeaderBytes);
+  std::memcpy(plain.data() + kBmpHeaderBytes, bmp.data() + off_bits, pixel_bytes);
+  put_u32le(plain, 2, uint32_t(kBmpHeaderBytes + pixel_bytes));  // bfSize
+  put_u32le(plain, 10, uint32_t(kBmpHeaderBytes));                // bfOffBits
+  put_u32le(plain, 14, 40);                                       // biSize
+  put_u32le(plain, 22, uint32_t(rows * 16));                      // biHeight
+  put_u32le(plain, 34, uint32_t(pixel_bytes));                    // biSizeImage
+  return plain;
+}
+
 int bmp2yyuv(const Options& o) {
-  std::vector<uint8_t> bmp = read_file(o.files[0]);
-  // The picture's rows follow the bitmap's height; BMP2YYUV checks the rest.
-  int32_t height = bmp.size() >= 26 ? static_cast<int32_t>(bmp[22] | bmp[23] << 8 | bmp[24] << 16 |
-                                                           static_cast<uint32_t>(bmp[25]) << 24)
-                                    : 0;
-  int32_t rows = height / 16 > 0 && height / 16 <= 0xFFFF ? height / 16 : 0;
-  // A file too short for the rows it claims (at least a byte a pixel) is refused by
-  // BMP2YYUV; do not size the picture for them.
-  if (54 + size_t(rows) * 16 * 256 > bmp.size()) rows = 0;
-  Block in(bmp.size()), out(size_t(rows) * kPictureRowBytes);
+  const std::vector<uint8_t> bmp = plain_bitmap(read_file(o.files[0], kMaxBitmapBytes), o.files[0]);
+  const size_t rows = (bmp.size() - kBmpHeaderBytes) / (16 * kBmpRowBytes);
+  Block in(bmp.size()), out(rows * kPictureRowBytes);
   in.fill(bmp);
   if (BMP2YYUV(in.handle(), out.handle()) != 1) fail(kMsgBmpRefused, o.files[0].c_str());
-  out.save(o.files[1], size_t(rows) * kPictureRowBytes);
+  out.save(o.files[1], rows * kPictureRowBytes);
   return 0;
 }
 
 int yyuv2bmp(const Options& o) {
-  std::vector<uint8_t> pic = read_file(o.files[0]);
+  std::vector<uint8_t> pic = read_file(o.files[0], kMaxPictureBytes);
   size_t rows = pic.size() / kPictureRowBytes;
   if (pic.empty() || pic.size() % kPictureRowBytes != 0 || 16 * rows > 32767)
     wrong_size(o.files[0], pic.size(), kNeedYyuvRows);
@@ -191,7 +261,7 @@ int yyuv2bmp(const Options& o) {
 }
 
 int compress(const Options& o) {
-  std::vector<uint8_t> pic = read_file(o.files[0]);
+  std::vector<uint8_t> pic = read_file(o.files[0], kMaxPictureBytes);
   size_t need = size_t(o.height / 16) * kPictureRowBytes;
   if (pic.size() < need) {
     dos::print_msg(stderr, kMsgTooShort, o.files[0].c_str(), pic.size(), need);
@@ -199,12 +269,12 @@ int compress(const Options& o) {
   }
   std::vector<uint8_t> table;
   if (!o.qtable.empty()) {
-    table = read_file(o.qtable);
+    table = read_file(o.qtable, kMaxTableBytes);
     if (table.size() != 128) wrong_size(o.qtable, table.size(), kNeedQtable);
   }
   std::vector<uint8_t> attributes(240, static_cast<uint8_t>(o.level < 0 ? 0 : o.level));
   if (!o.attr.empty()) {
-    attributes = read_file(o.attr);
+    attributes = read_file(o.attr, kMaxTableBytes);
     if (attributes.size() != 240) wrong_size(o.attr, attributes.size(), kNeedAttr);
   }
   Block in(pic.size()), code(kCodeBlockBytes);
@@ -217,7 +287,7 @@ int compress(const Options& o) {
 }
 
 int uncompress(const Options& o) {
-  std::vector<uint8_t> vrl = read_file(o.files[0]);
+  std::vector<uint8_t> vrl = read_file(o.files[0], kMaxCodeBytes);
   size_t bytes = size_t(o.height / 16) * kPictureRowBytes;
   Block in(vrl.size()), out(bytes);
   in.fill(vrl);

@@ -1,11 +1,13 @@
 #include "platform/dos/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace dos {
 namespace {
@@ -37,6 +39,27 @@ std::string match_component(const std::string& dir, const std::string& comp) {
   if (hits.empty()) return {};
   std::sort(hits.begin(), hits.end());
   return hits.front();
+}
+
+// Opens an existing file only when it is a regular file: a device never ends and a FIFO
+// blocks its opener, so neither is an input. The open does not wait (O_NONBLOCK), and
+// the kind is checked on the opened file itself, so a swap after the check cannot slip
+// through; the file is then read and written blocking as usual.
+FILE* open_regular(const std::string& p, const char* mode) {
+  const bool update = std::strchr(mode, '+') != nullptr;
+  int flags = mode[0] == 'r' ? (update ? O_RDWR : O_RDONLY) : (update ? O_RDWR : O_WRONLY);
+  if (mode[0] == 'a') flags |= O_APPEND;
+  int fd = ::open(p.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  FILE* f = ::fdopen(fd, mode);
+  if (!f) ::close(fd);
+  return f;
 }
 
 std::string join(const std::string& dir, const std::string& name) {
@@ -95,7 +118,7 @@ bool directory_exists(std::string_view name) { return stat_is(find_existing(name
 
 FILE* open_existing(std::string_view name, const char* mode) {
   std::string p = find_existing(name);
-  if (!p.empty() && !stat_is(p, S_IFDIR)) return std::fopen(p.c_str(), mode);
+  if (!p.empty()) return open_regular(p, mode);
   if (mode[0] == 'a') return std::fopen(host_path(name).c_str(), mode);
   return nullptr;
 }

@@ -23,8 +23,9 @@ std::string find_existing(std::string_view name);
 bool file_exists(std::string_view name);        // an existing regular file
 bool directory_exists(std::string_view name);
 
-// Opens an existing file (mode "rb", "r+b", "ab", ...) by its DOS name; nullptr if none.
-// "ab" and "r+b" open the existing file when there is one and otherwise create it.
+// Opens an existing file (mode "rb", "r+b", "ab", ...) by its DOS name; nullptr if none,
+// or if the name is no regular file (a folder, a device, a FIFO: never waited for).
+// "ab" opens the existing file when there is one and otherwise creates it.
 FILE* open_existing(std::string_view name, const char* mode);
 
 // Whether a file of that name could be created: its folder exists and is writable.

@@ -13,12 +13,14 @@ using e2e::write_file;
 class VrlTool : public e2e::Scratch {
  protected:
   e2e::RunResult vrltool(const std::vector<std::string>& args) { return e2e::run(dir, "vrltool", args); }
+  static void put32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+  }
   // A 24-bit 256 x `rows` bitmap with a smooth colour pattern.
-  void write_bmp(const std::string& name, int rows, int bits = 24) {
+  void write_bmp(const std::string& name, int rows, int bits = 24) { write_file(path(name), bmp_bytes(rows, bits)); }
+  static std::string bmp_bytes(int rows, int bits = 24) {
     std::string b(54 + 768 * size_t(rows), '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
-    };
+    auto put32 = [&](size_t at, uint32_t v) { VrlTool::put32(b, at, v); };
     b[0] = 'B';
     b[1] = 'M';
     put32(2, uint32_t(b.size()));
@@ -35,7 +37,17 @@ class VrlTool : public e2e::Scratch {
         b[p + 1] = char((x + y) / 3 + 30);
         b[p + 2] = char(y / 2 + 60);
       }
-    write_file(path(name), b);
+    return b;
+  }
+  // The same bitmap with a larger info header and `gap` more bytes before the pixels.
+  static std::string bmp_with_headers(int rows, uint32_t info_size, size_t gap) {
+    std::string b = bmp_bytes(rows);
+    std::string pixels = b.substr(54);
+    b.resize(14 + info_size + gap, '\x5A');
+    put32(b, 14, info_size);
+    put32(b, 10, uint32_t(b.size()));
+    put32(b, 2, uint32_t(b.size() + pixels.size()));
+    return b + pixels;
   }
 };
 
@@ -84,6 +96,23 @@ TEST_F(VrlTool, OptionsShapeTheCode) {
   EXPECT_EQ(read_file(path("row2.yyuv")), std::string(6144, '\x80'));
 }
 
+// The pixels start where bfOffBits says: a BITMAPV5 file (pixels at byte 138) and one
+// with bytes between its headers and its pixels convert as the plain 54-byte bitmap does.
+TEST_F(VrlTool, BitmapPixelsStartWhereTheHeaderSays) {
+  write_bmp("plain.bmp", 250);
+  ASSERT_EQ(vrltool({"bmp2yyuv", "plain.bmp", "plain.yyuv"}).code, 0);
+  const std::string expected = read_file(path("plain.yyuv"));
+  ASSERT_EQ(expected.size(), 92160u);
+  write_file(path("v5.bmp"), bmp_with_headers(250, 124, 0));
+  ASSERT_EQ(read_file(path("v5.bmp")).substr(10, 4), std::string("\x8A\0\0\0", 4));
+  write_file(path("gap.bmp"), bmp_with_headers(250, 40, 1000));
+  for (const char* name : {"v5.bmp", "gap.bmp"}) {
+    auto r = vrltool({"bmp2yyuv", name, "out.yyuv"});
+    ASSERT_EQ(r.code, 0) << name << r.err;
+    EXPECT_EQ(read_file(path("out.yyuv")), expected) << name;
+  }
+}
+
 TEST_F(VrlTool, FailuresExitOneWithAMessageAndLeaveNoOutput) {
   write_file(path("grey.yyuv"), std::string(92160, '\x80'));
   write_file(path("short.yyuv"), std::string(6144, '\x80'));
@@ -101,6 +130,24 @@ TEST_F(VrlTool, FailuresExitOneWithAMessageAndLeaveNoOutput) {
   write_bmp("eight.bmp", 240, 8);
   write_bmp("tiny.bmp", 8);
   write_bmp("claims.bmp", 16);
+  // Bitmaps whose headers BMP2YYUV would not check: another magic, compression, a
+  // top-down row order, no planes, pixels said to start inside the headers or so late
+  // that the file does not hold the rows.
+  struct Patch {
+    const char* name;
+    size_t at;
+    uint32_t value;
+    int width;  // bytes written
+  } patches[] = {
+      {"magic.bmp", 0, 0x4142, 2},          {"rle.bmp", 30, 1, 4},
+      {"topdown.bmp", 22, uint32_t(-32), 4}, {"planes.bmp", 26, 0, 2},
+      {"inside.bmp", 10, 40, 4},            {"late.bmp", 10, 54 + 768, 4},
+  };
+  for (const Patch& p : patches) {
+    std::string b = bmp_bytes(32);
+    for (int i = 0; i < p.width; ++i) b[p.at + size_t(i)] = char(p.value >> (8 * i));
+    write_file(path(p.name), b);
+  }
   {
     // A header claiming far more rows than the file holds.
     std::string b = e2e::read_file(path("claims.bmp"));
@@ -125,6 +172,11 @@ TEST_F(VrlTool, FailuresExitOneWithAMessageAndLeaveNoOutput) {
       {"compress", "short.yyuv", "out"},
       {"compress", "--height", "256", "grey.yyuv", "out"},
       {"compress", "--height", "8", "grey.yyuv", "out"},
+      {"compress", "--height", "250", "grey.yyuv", "out"},  // heights: 16, 32, ... 240
+      {"compress", "--height", "24", "grey.yyuv", "out"},
+      {"compress", "--height", "0", "grey.yyuv", "out"},
+      {"uncompress", "--height", "256", "bad.vrl", "out"},
+      {"uncompress", "--height", "-16", "bad.vrl", "out"},
       {"compress", "noise.yyuv", "out"},  // its code passes the size limit
       {"uncompress", "bad.vrl", "out"},
       {"uncompress", "--level", "1", "bad.vrl", "out"},
@@ -133,6 +185,12 @@ TEST_F(VrlTool, FailuresExitOneWithAMessageAndLeaveNoOutput) {
       {"bmp2yyuv", "tiny.bmp", "out"},
       {"bmp2yyuv", "claims.bmp", "out"},
       {"bmp2yyuv", "grey.yyuv", "out"},
+      {"bmp2yyuv", "magic.bmp", "out"},
+      {"bmp2yyuv", "rle.bmp", "out"},
+      {"bmp2yyuv", "topdown.bmp", "out"},
+      {"bmp2yyuv", "planes.bmp", "out"},
+      {"bmp2yyuv", "inside.bmp", "out"},
+      {"bmp2yyuv", "late.bmp", "out"},
   };
   for (const auto& args : cases) {
     std::string line;

@@ -90,6 +90,29 @@ TEST_F(ScratchDir, OpensExistingNamesCaseInsensitivelyThroughEitherSeparator) {
   EXPECT_EQ(dos::open_existing("missing.dat", "rb"), nullptr);
 }
 
+// Only regular files open: a folder, a device or a FIFO (which would block its opener
+// until a writer comes) is refused at once, in every mode.
+TEST_F(ScratchDir, OpensOnlyRegularFiles) {
+  ::mkdir("dir.atr", 0755);
+  ASSERT_EQ(::mkfifo("pipe.atr", 0644), 0);
+  for (const char* name : {"dir.atr", "pipe.atr", "/dev/zero", "/dev/null"})
+    for (const char* mode : {"rb", "r+b", "ab"}) EXPECT_EQ(dos::open_existing(name, mode), nullptr) << name << mode;
+  EXPECT_FALSE(dos::file_exists("pipe.atr"));
+  touch("plain.atr");
+  for (const char* mode : {"rb", "r+b", "ab"}) {
+    FILE* f = dos::open_existing("PLAIN.ATR", mode);
+    ASSERT_NE(f, nullptr) << mode;
+    std::fclose(f);
+  }
+  // "ab" creates a missing file.
+  FILE* f = dos::open_existing("new.dat", "ab");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(dos::file_exists("new.dat"));
+  EXPECT_TRUE(dos::can_create("other.dat"));
+  EXPECT_FALSE(dos::can_create("nowhere/other.dat"));
+}
+
 TEST_F(ScratchDir, FindsSortedRegularFilesWithPrefixAsWritten) {
   ::mkdir("m", 0755);
   ::mkdir("m/dir.suf", 0755);
