@@ -8,6 +8,11 @@ namespace {
 // One row per program entry; a new program adds its rows here.
 const BoardProgram kPrograms[] = {
     {"PORLENT", kPorlentId, 0x8060, make_porlent_play_job},
+    {"LUMBREX", kLumbrexId, 0x80A0, make_lumbrex_track_job},
+    {"LUMBREX", kLumbrexId, 0x8080, make_lumbrex_background_job},
+    {"LUMBREX", kLumbrexId, 0x8060, make_lumbrex_play_job},
+    {"WENTHAR", kWentharId, 0x8060, make_wenthar_play_job},
+    {"HASMOR", kHasmorId, kBootEntry, make_hasmor_start_job},
 };
 }  // namespace
 

@@ -36,5 +36,10 @@ const BoardProgram* find_program(std::span<const uint8_t> memory, uint32_t entry
 
 // Job factories, one per program file.
 std::unique_ptr<BusJob> make_porlent_play_job();
+std::unique_ptr<BusJob> make_lumbrex_track_job();       // prog_lumbrex.cpp
+std::unique_ptr<BusJob> make_lumbrex_background_job();
+std::unique_ptr<BusJob> make_lumbrex_play_job();
+std::unique_ptr<BusJob> make_wenthar_play_job();        // prog_wenthar.cpp
+std::unique_ptr<BusJob> make_hasmor_start_job();        // prog_hasmor.cpp
 
 }  // namespace board
