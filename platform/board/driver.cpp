@@ -1,28 +1,27 @@
-// The board devices' driver that platform/dos calls, installed when kx_board is linked.
-#include <cstdlib>
-
+// Hands platform/dos's board device calls to the stand-in; installed when kx_board is
+// linked.
+#include "platform/board/standin.h"
 #include "platform/dos/devices.h"
 
 namespace board {
 
 namespace {
 
-bool open_device(dos::Device) {
-  const char* dir = std::getenv("KX3D_BOARD");
-  if (dir == nullptr || *dir == 0) return false;
-  return false;
+bool open_device(dos::Device d) { return stand_in().open_device(d); }
+void close_device(dos::Device d) { stand_in().close_device(d); }
+int32_t device_ioctl(dos::Device d, int sub, void* buffer, uint32_t count) {
+  return stand_in().ioctl(d, sub, buffer, count);
 }
-void close_device(dos::Device) {}
-int32_t device_ioctl(dos::Device, int, void*, uint32_t) { return 0; }
-void target_far_call(uint32_t, dos::TargetRequest*) {}
-int seconds(int real) { return real; }
-int injected_key(bool) { return -1; }
-void host_wait(uint32_t) {}
-
-const dos::DeviceDriver kDriver = {open_device, close_device, device_ioctl, target_far_call,
-                                   seconds,     injected_key, host_wait};
+void target_far_call(uint32_t entry, dos::TargetRequest* r) { stand_in().far_call(entry, r); }
+int seconds(int real) { return stand_in().seconds(real); }
+int injected_key(bool take) { return stand_in().injected_key(take); }
+void host_wait(uint32_t n) { stand_in().host_wait(n); }
 
 }  // namespace
+
+extern const dos::DeviceDriver kDriver;
+const dos::DeviceDriver kDriver = {open_device, close_device, device_ioctl, target_far_call,
+                                   seconds,     injected_key, host_wait};
 
 }  // namespace board
 
