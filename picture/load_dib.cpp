@@ -1,0 +1,64 @@
+#include "picture/load_dib.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "platform/dos/files.h"
+#include "picture/picture.h"
+
+namespace picture {
+
+namespace {
+
+bool names_bmp_file(const char* name) {
+  size_t n = std::strlen(name);
+  return n >= 4 && dos::iequals(std::string_view(name + n - 4, 4), ".BMP");
+}
+
+struct PictureCloser {
+  PictureFile* picture;
+  ~PictureCloser() {
+    if (picture) picture_close(picture);
+  }
+};
+
+}  // namespace
+
+owl::TDib* load_picture_dib(const char* name) {
+  if (names_bmp_file(name)) {
+    try {
+      return new owl::TDib(name);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
+  PictureCloser open{picture_open(name)};
+  if (!open.picture) return nullptr;
+  PictureFile* picture = open.picture;
+  try {
+    const int width = picture->width;
+    const int height = picture->height;
+    std::vector<uint32_t> row(static_cast<size_t>(width));
+    auto dib = std::make_unique<owl::TDib>(width, height, 32767, owl::DIB_RGB_COLORS);
+    auto* bits = static_cast<uint8_t*>(dib->GetBits());
+    const size_t stride = dib->Stride();
+    for (int y = 0; y < height; ++y) {
+      if (!picture_read_row(picture, row.data())) return nullptr;
+      uint8_t* out = bits + static_cast<size_t>(height - 1 - y) * stride;
+      for (int x = 0; x < width; ++x) {
+        uint32_t p = row[static_cast<size_t>(x)];
+        out[0] = pixel_blue(p);
+        out[1] = pixel_green(p);
+        out[2] = pixel_red(p);
+        out += 3;
+      }
+    }
+    return dib.release();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+}  // namespace picture

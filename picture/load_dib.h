@@ -1,0 +1,13 @@
+// load_picture_dib: a picture file as a new bitmap. Names ending in ".BMP" (any case) are
+// read by the bitmap class at their own depth; every other file goes through the handler
+// table into a new 24-bit bitmap whose top row is the picture's top row.
+#pragma once
+#include "platform/owl/dib.h"
+
+namespace picture {
+
+// A new bitmap that the caller owns and deletes, or nullptr when the file cannot be read
+// (including a picture whose rows fail part-way).
+owl::TDib* load_picture_dib(const char* name);
+
+}  // namespace picture

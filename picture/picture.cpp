@@ -1,0 +1,137 @@
+#include "picture/picture.h"
+
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "platform/dos/files.h"
+
+namespace picture {
+
+const PictureHandler* const picture_handlers[kPictureHandlerCount] = {
+    &pic_handler, &pic25_handler, &rgbppm_handler, &fff0_handler, &x68pic_handler, &bmp_handler,
+};
+
+namespace {
+
+constexpr size_t kFirstBytes = 32;
+
+// Copies the name into the picture; false when it does not fit (127 characters at most).
+bool copy_name(PictureFile* picture, const char* name) {
+  size_t n = std::strlen(name);
+  if (n >= kPictureNameSize) return false;
+  std::memcpy(picture->name, name, n + 1);
+  return true;
+}
+
+// Case-insensitive compare of one handler word with the extension over at most their
+// first three characters; an empty extension or word matches nothing.
+bool extension_matches(std::string_view word, std::string_view extension) {
+  if (word.empty() || extension.empty()) return false;
+  return dos::iequals(word.substr(0, 3), extension.substr(0, 3));
+}
+
+const PictureHandler* handler_for_extension(std::string_view extension) {
+  for (const PictureHandler* h : picture_handlers) {
+    std::string_view names(h->name, strnlen(h->name, sizeof h->name));
+    while (!names.empty()) {
+      size_t bar = names.find('|');
+      if (extension_matches(names.substr(0, bar), extension)) return h;
+      if (bar == std::string_view::npos) break;
+      names.remove_prefix(bar + 1);
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+PictureFile* picture_open(const char* name) {
+  auto* picture = new (std::nothrow) PictureFile;
+  if (!picture) return nullptr;
+  if (!copy_name(picture, name)) {
+    delete picture;
+    return nullptr;
+  }
+  FILE* file = dos::open_existing(name, "rb");
+  if (!file) {
+    delete picture;
+    return nullptr;
+  }
+  uint8_t first_bytes[kFirstBytes] = {};
+  size_t got = std::fread(first_bytes, 1, kFirstBytes, file);
+  (void)got;  // a shorter file leaves zeros behind its bytes
+  std::clearerr(file);
+  if (std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    delete picture;
+    return nullptr;
+  }
+  picture->mode = 0;
+
+  bool taken = false;
+  for (const PictureHandler* h : picture_handlers) {
+    if (h->probe(picture, file, first_bytes)) {
+      taken = true;
+      break;
+    }
+  }
+  if (!taken || !picture->handler || !picture->handler->open(picture, file, 0)) {
+    std::fclose(file);
+    delete picture;
+    return nullptr;
+  }
+  // Every handler checks its sizes; this keeps a slip in one from reaching a caller.
+  if (!picture_size_ok(picture->width, picture->height)) {
+    picture->handler->close(picture);
+    delete picture;
+    return nullptr;
+  }
+  return picture;
+}
+
+PictureFile* picture_create(const char* name, int width, int height, int option) {
+  if (!picture_size_ok(width, height)) return nullptr;
+  auto* picture = new (std::nothrow) PictureFile;
+  if (!picture) return nullptr;
+  picture->mode = 1;
+  picture->width = static_cast<int16_t>(width);
+  picture->height = static_cast<int16_t>(height);
+  if (!copy_name(picture, name)) {
+    delete picture;
+    return nullptr;
+  }
+  std::string_view full(name);
+  size_t dot = full.rfind('.');
+  std::string_view extension = dot == std::string_view::npos ? std::string_view() : full.substr(dot + 1);
+
+  FILE* file = dos::create_file(name, "wb");
+  if (!file) {
+    delete picture;
+    return nullptr;
+  }
+  picture->handler = handler_for_extension(extension);
+  if (!picture->handler || !picture->handler->open(picture, file, option)) {
+    std::fclose(file);
+    delete picture;
+    return nullptr;
+  }
+  return picture;
+}
+
+int picture_read_row(PictureFile* picture, uint32_t* row) {
+  return picture->handler->read_row(picture, row);
+}
+
+int picture_write_row(PictureFile* picture, const uint32_t* row) {
+  return picture->handler->write_row(picture, row);
+}
+
+int picture_close(PictureFile* picture) {
+  if (!picture) return 0;
+  int result = picture->handler->close(picture);
+  delete picture;
+  return result;
+}
+
+}  // namespace picture

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/owl/dib.h"
+#include "platform/owl/tests/bmp_builder.h"
+
+namespace {
+
+using bmp_test::BmpSpec;
+using bmp_test::make_bmp;
+
+owl::TDib from(const std::vector<uint8_t>& bytes) { return owl::TDib(bytes.data(), bytes.size()); }
+
+TEST(TDib, EmptyBitmapOf32767ColoursIs24BitBottomUp) {
+  owl::TDib dib(255, 3, 32767, owl::DIB_RGB_COLORS);
+  EXPECT_EQ(dib.BitsPixel(), 24);
+  EXPECT_EQ(dib.Stride(), 768u);  // 765 rounded up
+  EXPECT_EQ(dib.SizeImage(), 768u * 3);
+  EXPECT_EQ(dib.NumColors(), 0u);
+  EXPECT_FALSE(dib.IsTopDown());
+  uint8_t h[40];
+  dib.InfoHeaderBytes(h);
+  const uint8_t expect[40] = {40, 0, 0, 0, 255, 0, 0, 0, 3, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
+                              0x00, 0x09, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(0, std::memcmp(h, expect, 40));
+  auto* bits = static_cast<const uint8_t*>(dib.GetBits());
+  for (size_t i = 0; i < dib.SizeImage(); ++i) ASSERT_EQ(bits[i], 0);
+  EXPECT_THROW(owl::TDib(0, 3, 32767), owl::TXOwl);
+}
+
+// Each depth keeps its own bits and colour table; rows read the same either storage way.
+TEST(TDib, ReadsEachDepthAtItsOwnDepthBothRowOrders) {
+  struct Case {
+    uint16_t bits;
+    std::vector<uint8_t> top, bottom;  // two rows of 3 pixels: indices 1,0,1 / 0,1,0
+  };
+  const Case cases[] = {
+      {1, {0xA0}, {0x40}},
+      {4, {0x10, 0x10}, {0x01, 0x00}},
+      {8, {1, 0, 1}, {0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    for (int32_t sign : {1, -1}) {
+      BmpSpec s;
+      s.width = 3;
+      s.height = 2 * sign;
+      s.bits = c.bits;
+      s.palette = {0x000000, 0x112233};
+      s.clr_used = 2;
+      s.rows = {c.top, c.bottom};
+      owl::TDib dib = from(make_bmp(s));
+      SCOPED_TRACE(testing::Message() << "bits " << c.bits << " sign " << sign);
+      EXPECT_EQ(dib.BitsPixel(), c.bits);
+      EXPECT_EQ(dib.NumColors(), 2u);
+      EXPECT_EQ(dib.IsTopDown(), sign < 0);
+      EXPECT_EQ(dib.Height(), 2);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+          bool lit = ((x + y) % 2) == 0;
+          owl::RGBQUAD q = dib.PixelColor(x, y);
+          EXPECT_EQ(q.rgbRed, lit ? 0x11 : 0) << x << "," << y;
+          EXPECT_EQ(q.rgbBlue, lit ? 0x33 : 0) << x << "," << y;
+        }
+    }
+  }
+}
+
+TEST(TDib, ColourCountZeroMeansAllEntriesOfTheDepth) {
+  BmpSpec s;
+  s.bits = 4;
+  s.palette.assign(16, 0x0000FF);
+  s.palette[15] = 0xFF0000;
+  s.rows = {{0xF0}};
+  owl::TDib dib = from(make_bmp(s));
+  EXPECT_EQ(dib.NumColors(), 16u);
+  EXPECT_EQ(dib.PixelColor(0, 0).rgbRed, 0xFF);
+}
+
+TEST(TDib, MissingLastRowPaddingStillLoads) {
+  BmpSpec s;
+  s.width = 1;
+  s.height = 2;
+  s.rows = {bmp_test::bgr_row(1, 1, 2, 3), bmp_test::bgr_row(1, 4, 5, 6)};
+  s.drop_tail = 1;  // 3 pixel bytes + 1 padding byte in the last stored row
+  owl::TDib dib = from(make_bmp(s));
+  EXPECT_EQ(dib.PixelColor(0, 0).rgbBlue, 1);
+  EXPECT_EQ(dib.PixelColor(0, 1).rgbBlue, 4);
+}
+
+TEST(TDib, RefusesWhatItCannotRead) {
+  auto spec = [] {
+    BmpSpec s;
+    s.width = 2;
+    s.height = 2;
+    s.rows = {bmp_test::bgr_row(2, 0, 0, 0), bmp_test::bgr_row(2, 0, 0, 0)};
+    return s;
+  };
+  std::vector<std::pair<const char*, std::vector<uint8_t>>> bad;
+  { auto s = spec(); s.bits = 16; bad.push_back({"16 bits", make_bmp(s)}); }
+  { auto s = spec(); s.bits = 32; bad.push_back({"32 bits", make_bmp(s)}); }
+  { auto s = spec(); s.compression = 1; bad.push_back({"RLE", make_bmp(s)}); }
+  { auto s = spec(); s.info_size = 12; bad.push_back({"core header", make_bmp(s)}); }
+  { auto s = spec(); s.info_size = 108; bad.push_back({"v4 header", make_bmp(s)}); }
+  { auto s = spec(); s.width = 0; s.rows.clear(); bad.push_back({"width 0", make_bmp(s)}); }
+  { auto s = spec(); s.height = 0; s.rows.clear(); bad.push_back({"height 0", make_bmp(s)}); }
+  { auto s = spec(); s.width = 40000; s.rows.clear(); bad.push_back({"width 40000", make_bmp(s)}); }
+  { auto s = spec(); s.height = -40000; s.rows.clear(); bad.push_back({"height -40000", make_bmp(s)}); }
+  { auto s = spec(); s.drop_tail = 3; bad.push_back({"last pixel missing", make_bmp(s)}); }
+  { auto s = spec(); s.bits = 8; s.clr_used = 300; bad.push_back({"too many colours", make_bmp(s)}); }
+  { auto s = spec(); s.bits = 8; s.palette = {0}; bad.push_back({"table past end", make_bmp(s)}); }
+  { auto s = spec(); auto b = make_bmp(s); b[0] = 'X'; bad.push_back({"no BM", b}); }
+  bad.push_back({"empty", {}});
+  for (const auto& [what, bytes] : bad) EXPECT_THROW(from(bytes), owl::TXOwl) << what;
+}
+
+}  // namespace
