@@ -37,6 +37,12 @@ void agc_put_word(AgcWriter& w, uint16_t word) {
 
 void agc_put_color(AgcWriter& w, uint16_t word) { agc_put_word(w, word); }
 
+void agc_vertex_words(const Vector& point, uint16_t out[3]) {
+  const double c[3] = {point.y, point.z, point.x};
+  for (int k = 0; k < 3; ++k)
+    out[k] = static_cast<uint16_t>(dos::wrap16(dos::trunc_to_i32(c[k])));
+}
+
 void agc_put_vertex(AgcWriter& w, const Vector& point) {
   const double c[3] = {point.y, point.z, point.x};
   int32_t whole[3];
@@ -56,11 +62,18 @@ void agc_put_vertex(AgcWriter& w, const Vector& point) {
   for (int16_t v : word) agc_put_word(w, static_cast<uint16_t>(v));
 }
 
-void agc_put_normal(AgcWriter& w, const Vector& normal) {
+void agc_normal_words(const Vector& normal, uint16_t out[3]) {
   Vector n;
   vec_normalize(n, normal);
   const double c[3] = {n.y * 32767.0, n.z * 32767.0, n.x * 32767.0};
-  for (double v : c) agc_put_word(w, static_cast<uint16_t>(dos::wrap16(dos::trunc_to_i32(v))));
+  for (int k = 0; k < 3; ++k)
+    out[k] = static_cast<uint16_t>(dos::wrap16(dos::trunc_to_i32(c[k])));
+}
+
+void agc_put_normal(AgcWriter& w, const Vector& normal) {
+  uint16_t word[3];
+  agc_normal_words(normal, word);
+  for (uint16_t v : word) agc_put_word(w, v);
 }
 
 void agc_flush(AgcWriter& w) {

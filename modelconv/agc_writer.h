@@ -40,9 +40,11 @@ void agc_put_word(AgcWriter& w, uint16_t word);
 void agc_put_color(AgcWriter& w, uint16_t word);
 
 // The three words of a point (y, z, x): each coordinate truncated toward zero, low 16 bits.
+void agc_vertex_words(const Vector& point, uint16_t out[3]);
 void agc_put_vertex(AgcWriter& w, const Vector& point);
 
 // The three words of a normal: the vector normalised, times 32767, then as a vertex.
+void agc_normal_words(const Vector& normal, uint16_t out[3]);
 void agc_put_normal(AgcWriter& w, const Vector& normal);
 
 // Writes the open packet (nothing when none is open).

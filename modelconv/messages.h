@@ -62,7 +62,15 @@ inline constexpr const char* MODEL_TOO_LARGE = "オブジェクトの座標が�
 inline constexpr const char* TOO_MANY_GROUPS = "AGDのディレクトリ数が多すぎます。\n";
 inline constexpr const char* PARTS_LINE = "parts %s : %5d△\n";
 inline constexpr const char* OBJ_LINE = "obj %s : %5d△\n";
-inline constexpr const char* PREVIEW_UNAVAILABLE =
-    "KX3D表示はこのシステムでは使用できません。\n";
+
+// The preview on the board (standard output).
+inline constexpr const char* KXPIO_MISSING = "KXPIO.SYSが組み込まれていません\n";
+inline constexpr const char* BOARD_WRITE_FAILED = "KX-3Dへのバイナリデータ転送に失敗しました\n";
+inline constexpr const char* BOARD_START_FAILED = "KX-3Dの起動に失敗しました\n";
+inline constexpr const char* VIEWER_NOT_FOUND = "ファイル %s は見つかりませんでした\n";
+inline constexpr const char* VIEWER_CANNOT_OPEN = "ファイル %s がオープンできませんでした\n";
+inline constexpr const char* NO_MEMORY_DOWNLOAD = "メモリが確保できませんでした(download_prog)\n";
+inline constexpr const char* NO_MEMORY_AGC_BUF = "メモリが確保できませんでした(agc_buf_alloc)\n";
+inline constexpr const char* VIEWER_FILE = "PORLENT.BIN";
 
 }  // namespace modelconv::msg

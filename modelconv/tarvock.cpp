@@ -137,7 +137,7 @@ int tarvock_main(int argc, char** argv) {
   tarvock_setup_inputs(run, argc, argv);
   run.inputs.program_path = dos::program_path();
   if (run.settings.preview_on)
-    conv_preview(run);
+    preview_kx3d(run);
   else if (run.settings.output_format == OUTPUT_AGD)
     conv_to_agd(run);
   else

@@ -200,8 +200,11 @@ TEST_F(Tarvock, RunFailuresLeaveNoOutput) {
   auto r = tarvock({"-znew.dat", "-s820", "plate.suf", "colors.atr"});
   EXPECT_EQ(r.code, 1);
   EXPECT_FALSE(e2e::exists(path("new.dat")));
-  r = tarvock({"-kx3d-pa", "plate.suf", "colors.atr"});
-  EXPECT_NE(r.err.find("KX3D表示はこのシステムでは使用できません。\n"), std::string::npos);
+  // A preview without a board folder: the driver is missing.
+  r = e2e::run(dir, "tarvock", {"-kx3d-pa", "plate.suf", "colors.atr"},
+               "env -u KX3D_BOARD " + std::string(ENV));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("KXPIO.SYSが組み込まれていません\n"), std::string::npos) << r.out;
   // The given scale at its limit passes.
   r = tarvock({"-s819", "plate.suf", "colors.atr"});
   EXPECT_EQ(r.code, 0) << r.out;
