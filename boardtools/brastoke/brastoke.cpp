@@ -1,0 +1,145 @@
+#include "boardtools/brastoke/brastoke.h"
+
+#include <cstdio>
+
+#include "boardlink/cd_tracks.h"
+#include "boardlink/dos_utils.h"
+#include "boardlink/exit_path.h"
+#include "boardlink/link.h"
+#include "boardlink/memory_map.h"
+#include "boardlink/target.h"
+#include "boardtools/brastoke/messages.h"
+#include "boardtools/brastoke/player_host.h"
+#include "platform/dos/files.h"
+#include "platform/dos/textout.h"
+#include "toolkit/cmdline.h"
+
+namespace brastoke {
+
+namespace {
+
+// The table image: count, then one address per file, little-endian.
+std::vector<uint8_t> file_table(const std::vector<uint32_t>& addresses) {
+  std::vector<uint8_t> out;
+  auto put = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  put(static_cast<uint32_t>(addresses.size()));
+  for (uint32_t a : addresses) put(a);
+  return out;
+}
+
+void classify(const char* arg, BrastokeArgs& a) {
+  const int index = extension_index(arg);
+  if (index >= 0) ++a.counts[index];
+  switch (index) {
+    case toolkit::EXT_COL:
+      if (!a.col.empty()) usage_exit(msg::USAGE, msg::TWO_PALETTES);
+      a.col = arg;
+      return;
+    case toolkit::EXT_AGC:
+      if (a.agc.size() >= MAX_FILES) usage_exit(msg::USAGE, msg::TOO_MANY_AGC, MAX_FILES, arg);
+      a.agc.push_back(arg);
+      return;
+    case toolkit::EXT_AFM:
+      if (a.afm.size() >= MAX_FILES) usage_exit(msg::USAGE, msg::TOO_MANY_AFM, MAX_FILES, arg);
+      a.afm.push_back(arg);
+      return;
+    case -1:
+      usage_exit(msg::USAGE, msg::NO_EXTENSION, arg);
+    default:
+      usage_exit(msg::USAGE, msg::BAD_EXTENSION, arg);
+  }
+}
+
+void require_file(const std::string& path) {
+  if (!boardlink::file_exists(path)) boardlink::fatal_exit(msg::FILE_MISSING, path.c_str());
+}
+
+void check_arguments(const BrastokeArgs& a) {
+  if (a.agc.empty() && a.afm.empty() && a.col.empty()) usage_exit(msg::USAGE);
+  require_file(a.player);
+  if (a.afm.empty()) usage_exit(msg::USAGE, msg::NO_AFM);
+  if (a.col.empty()) usage_exit(msg::USAGE, msg::NO_PALETTE);
+  for (const std::string& f : a.agc) require_file(f);
+  for (const std::string& f : a.afm) require_file(f);
+  require_file(a.col);
+}
+
+}  // namespace
+
+BrastokeArgs brastoke_parse_arguments(int argc, char** argv) {
+  BrastokeArgs a;
+  a.player = default_player_path();
+  toolkit::set_names_pool_size(toolkit::NAMES_POOL_DEFAULT);
+  toolkit::expand_args(argc, argv, toolkit::EXT_TABLE_BG8_SIZE, toolkit::ext_table_bg8);
+  for (int i = 1; i < argc; ++i)
+    if (dos::is_option(argv[i])) parse_player_option(argv[i], msg::USAGE, a.player);
+  for (int i = 1; i < argc; ++i)
+    if (!dos::is_option(argv[i])) classify(argv[i], a);
+  check_arguments(a);
+  return a;
+}
+
+uint32_t send_agc_files(const std::vector<std::string>& files, uint32_t table, uint32_t start) {
+  std::vector<uint32_t> addresses;
+  uint32_t address = start;
+  for (const std::string& f : files) {
+    addresses.push_back(address);
+    load_file_to_board(f, address);
+    address += aligned_size(f);
+  }
+  const std::vector<uint8_t> image = file_table(addresses);
+  boardlink::board_write(table, static_cast<uint16_t>(image.size()), image.data());
+  return address;
+}
+
+void send_afm_files(const std::vector<std::string>& files, uint32_t table, uint32_t start) {
+  const size_t n = files.size() < MAX_TRACKS ? files.size() : MAX_TRACKS;
+  if (files.size() > n)
+    dos::print_msg(stderr, msg::AFM_LEFT_OUT, static_cast<int>(MAX_TRACKS),
+                   static_cast<int>(files.size() - n));
+  boardlink::cd_free_tracks();
+  boardlink::target_state().late = false;
+  std::vector<uint32_t> addresses;
+  uint32_t address = start;
+  for (size_t i = 0; i < n; ++i) {
+    addresses.push_back(address);
+    boardlink::cd_add_track(files[i]);
+    address += aligned_size(files[i]);
+  }
+  const std::vector<uint8_t> image = file_table(addresses);
+  boardlink::board_write(table, static_cast<uint16_t>(image.size()), image.data());
+  boardlink::board_write(boardlink::BOARD_AFM_TABLE_COPY_ADDR, static_cast<uint16_t>(image.size()),
+                         image.data());
+  boardlink::board_start(boardlink::BOARD_TRACKS_ENTRY);
+  boardlink::target_serve();
+  boardlink::wait_seconds(2);
+  boardlink::board_halt();
+  boardlink::cd_free_tracks();
+}
+
+int brastoke_main(int argc, char** argv) {
+  // Target, device and tracks are undone on every way out; the started player runs on.
+  struct Cleanup {
+    ~Cleanup() { boardlink::exit_cleanup(); }
+  } cleanup;
+  dos::print_text(stdout, msg::BANNER);
+  const BrastokeArgs a = brastoke_parse_arguments(argc, argv);
+  boardlink::target_connect();
+  boardlink::board_open();
+  load_player(a.player);
+  dos::print_text(stderr, msg::SENDING_PALETTE);
+  load_file_to_board(a.col, boardlink::BOARD_PALETTE_ADDR);
+  dos::print_text(stderr, msg::SENDING_AGC);
+  const uint32_t next =
+      send_agc_files(a.agc, boardlink::BOARD_AGC_TABLE_ADDR, boardlink::BOARD_GEOMETRY_ADDR);
+  dos::print_text(stderr, msg::SENDING_AFM);
+  send_afm_files(a.afm, boardlink::BOARD_AFM_TABLE_ADDR, next);
+  boardlink::board_start(boardlink::BOARD_PLAY_ENTRY);
+  boardlink::target_disable();
+  boardlink::board_close();
+  return 0;
+}
+
+}  // namespace brastoke
