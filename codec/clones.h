@@ -1,15 +1,10 @@
 // Hot loops are built twice, for AVX2 and for the baseline, and the right one is
 // chosen when the library loads. Both give the same results: the loops are integer
-// arithmetic only.
+// arithmetic only. The sanitizer and fuzz builds keep both, so that the kernels the
+// normal build ships are the ones checked there.
 #pragma once
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_NO_CLONES 1
-#endif
-#endif
-
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(KX_NO_CLONES)
+#if defined(__x86_64__) && !defined(KX_NO_CLONES)
 #define KX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KX_VECTOR_CLONES
@@ -19,7 +14,7 @@
 // and bit-field extraction in one instruction each): the marked function has everything
 // it calls inlined and is compiled for those extensions; callers pick it at run time
 // through have_avx2_bmi2() (simd.h).
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(KX_NO_CLONES)
+#if defined(__x86_64__) && !defined(KX_NO_CLONES)
 #define KX_HAVE_BMI2_PATH 1
 #define KX_BMI2_PATH __attribute__((flatten, target("avx2,bmi,bmi2,lzcnt,popcnt")))
 #else
