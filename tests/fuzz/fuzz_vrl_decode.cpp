@@ -1,13 +1,14 @@
 // The VRL decoder on any bytes at any height: the first two bytes are the height
 // (little-endian, signed), the rest is the code, in a block of exactly its size.
 // The export must stay inside its blocks and end; the fast decoder must give the
-// reference decoder's result and picture bytes.
+// reference decoder's result and picture bytes, with the AVX2 kernels and without.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "codec/decoder.h"
+#include "codec/simd.h"
 #include "codec/vrldll.h"
 #include "platform/win/globalmem.h"
 
@@ -29,15 +30,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   win::GlobalFree(hcode);
   win::GlobalFree(hpic);
 
-  // The fast decoder against the reference, from the same state, on exact-size copies.
+  // The fast decoder, with the AVX2 kernels and without, against the reference, from
+  // the same state, on exact-size copies.
   std::vector<uint8_t> exact(code, code + code_size);
-  std::vector<uint8_t> fast_pic(picture_bytes, 0x5A), plain_pic(picture_bytes, 0x5A);
-  vrl::DecoderState fast_state, plain_state;
-  fast_state.QCx = plain_state.QCx = int16_t(data[0] & 15);
-  bool fast = vrl::decode_vrl(fast_state, exact.data(), exact.size(), fast_pic.data(), rows);
+  std::vector<uint8_t> plain_pic(picture_bytes, 0x5A);
+  vrl::DecoderState plain_state;
+  plain_state.QCx = int16_t(data[0] & 15);
   bool plain = vrl::decode_vrl_plain(plain_state, exact.data(), exact.size(), plain_pic.data(), rows);
-  if (fast != plain || fast_pic != plain_pic || fast_state.QCx != plain_state.QCx ||
-      std::memcmp(fast_state.qtable, plain_state.qtable, sizeof fast_state.qtable) != 0)
-    std::abort();
+  for (bool no_avx2 : {false, true}) {
+    std::vector<uint8_t> fast_pic(picture_bytes, 0x5A);
+    vrl::DecoderState fast_state;
+    fast_state.QCx = int16_t(data[0] & 15);
+    vrl::set_avx2_disabled(no_avx2);
+    bool fast = vrl::decode_vrl(fast_state, exact.data(), exact.size(), fast_pic.data(), rows);
+    vrl::set_avx2_disabled(false);
+    if (fast != plain || fast_pic != plain_pic || fast_state.QCx != plain_state.QCx ||
+        std::memcmp(fast_state.qtable, plain_state.qtable, sizeof fast_state.qtable) != 0)
+      std::abort();
+  }
   return 0;
 }
