@@ -168,8 +168,11 @@ TEST_F(TchReader, NamesWithAndWithoutFolder) {
   EXPECT_EQ(entry(4).name, dir + "/..\\up");
   // A name without a folder reads relative to the current folder.
   write("t.tch", "x\n");
+  char* before = getcwd(nullptr, 0);
   ASSERT_EQ(chdir(dir.c_str()), 0);
-  ASSERT_EQ(load_timechart("T.TCH"), 1);  // found without regard to case
+  EXPECT_EQ(load_timechart("T.TCH"), 1);  // found without regard to case
+  EXPECT_EQ(chdir(before), 0);
+  free(before);
   EXPECT_EQ(timechart().base_dir, "");
   EXPECT_EQ(entry(0).name, "x");
 }
