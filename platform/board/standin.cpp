@@ -1,4 +1,5 @@
 #include "platform/board/standin.h"
+#include "platform/dos/services.h"
 
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ std::string identifier_at_load(std::span<const uint8_t> mem) {
   std::fprintf(stderr, "board stand-in: %s\n", message.c_str());
   std::fflush(stdout);
   std::fflush(stderr);
+  dos::restore_keyboard();
   ::_exit(99);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/board/standin.h"
+#include "platform/dos/services.h"
 
 namespace board {
 
@@ -62,6 +63,7 @@ bool is_waited(uint8_t f) {
   std::fprintf(stderr, "board stand-in: the board is idle\n");
   std::fflush(stdout);
   std::fflush(stderr);
+  dos::restore_keyboard();
   ::_exit(99);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/dos/files.h"
+#include "platform/dos/services.h"
 
 namespace dos {
 
@@ -39,6 +40,7 @@ void far_call(uint32_t entry, TargetRequest* request) {
     std::fprintf(stderr, "far call to an unknown entry %08X\n", static_cast<unsigned>(entry));
     std::fflush(stdout);
     std::fflush(stderr);
+    restore_keyboard();
     ::_exit(99);
   }
   d->far_call(entry, request);

@@ -283,6 +283,8 @@ int read_key() {
   return k < 0 ? 0 : k;
 }
 
+void restore_keyboard() { restore_terminal(); }
+
 void note_host_wait(uint32_t n) {
   if (const DeviceDriver* d = device_driver()) d->host_wait(n);
 }

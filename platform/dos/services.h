@@ -65,6 +65,9 @@ int time_seconds();
 // read_key then gives 0).
 bool key_waiting();
 int read_key();
+// Puts the terminal back as it was before the key test made it raw (done at exit;
+// call it before an _exit).
+void restore_keyboard();
 
 // Reports a host wait of n seconds to the board stand-in's log (board link and board
 // I/O library waits); nothing without the stand-in.
