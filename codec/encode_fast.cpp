@@ -100,12 +100,33 @@ struct Steps {
   alignas(32) int32_t mult_t[2][64];
 };
 
+// The coded values of a block of coefficients kept in transposed order, by the same
+// multiply-and-shift that the AVX2 transform uses (exact for coefficients of the
+// transform's range); the mask of non-zero values.
+inline uint64_t quantise_prepared(const int16_t* coef_t, const int32_t* step_t, const int32_t* mult_t, int16_t* q_t) {
+  uint64_t nonzero = 0;
+  for (int t = 0; t < 64; ++t) {
+    int32_t f = coef_t[t];
+    uint32_t n = uint32_t(f < 0 ? -f : f) + uint32_t(step_t[t] >> 1);
+    int32_t v = int32_t((n * uint32_t(mult_t[t])) >> 21);
+    q_t[t] = int16_t(f < 0 ? -v : v);
+    nonzero |= uint64_t(v != 0) << t;
+  }
+  return nonzero;
+}
+
 class FastEncoder {
  public:
   FastEncoder(const uint8_t* table, const uint8_t* attributes, const uint8_t* picture, uint8_t* code,
               size_t code_size)
       : table_(table), picture_(picture), out_(code), cap_(code_size), avx2_(have_avx2()) {
     for (int i = 0; i < 240; ++i) attr_[i] = int8_t(attributes[i]);
+  }
+  // Codes from the coefficients of a prepared picture instead of its samples.
+  FastEncoder(const uint8_t* table, const uint8_t* attributes, const int16_t* coefficients, uint8_t* code,
+              size_t code_size)
+      : FastEncoder(table, attributes, static_cast<const uint8_t*>(nullptr), code, code_size) {
+    coef_ = coefficients;
   }
 
   int32_t run(int segments) {
@@ -179,7 +200,7 @@ class FastEncoder {
   }
 
   void macroblock(int row, int column, int a) {
-    const uint8_t* mb = picture_ + size_t(row) * kMacroblockRowBytes + size_t(column) * kMacroblockBytes;
+    size_t mb = size_t(row) * kMacroblockRowBytes + size_t(column) * kMacroblockBytes;
     int qcx = a & 15;
     if (a >= 16 || last_qcx_ != qcx) {
       put_symbol(kLumDC, 0x10 + qcx);
@@ -198,13 +219,17 @@ class FastEncoder {
     block(mb + 320, 1, s, pred_[2]);
   }
 
-  void block(const uint8_t* samples, int kind, const Steps& s, int& predictor) {
+  // Codes the block at byte offset `at` of the picture (or of the prepared coefficients).
+  void block(size_t at, int kind, const Steps& s, int& predictor) {
     int16_t q[64];  // coded values, transposed order (8 x column + row)
     uint64_t nonzero_t;
-    if (avx2_) {
-      nonzero_t = fdct_quantise_avx2(samples, s.step_t[kind], s.mult_t[kind], q);
+    if (coef_) {
+      nonzero_t = quantise_prepared(coef_ + at, s.step_t[kind], s.mult_t[kind], q);
+    } else if (avx2_) {
+      nonzero_t = fdct_quantise_avx2(picture_ + at, s.step_t[kind], s.mult_t[kind], q);
     } else {
       int16_t in[64], coef[64];
+      const uint8_t* samples = picture_ + at;
       for (int i = 0; i < 64; ++i) in[i] = int16_t(samples[i] - 128);
       forward_dct(in, coef);
       nonzero_t = 0;
@@ -334,6 +359,7 @@ class FastEncoder {
   const uint8_t* table_;
   int8_t attr_[240];
   const uint8_t* picture_;
+  const int16_t* coef_ = nullptr;
   uint8_t* out_;
   size_t cap_;
   size_t pos_ = 0;
@@ -376,6 +402,53 @@ int32_t encode_vrl(const uint8_t* q_table, const uint8_t* attributes, const uint
   }
   std::vector<uint8_t>& s = scratch();
   FastEncoder enc(q_table, attributes, picture, s.data(), s.size());
+  int32_t n = run_best(enc, segments);
+  if (n <= 0 || size_t(n) > code_size) return 0;
+  std::memcpy(code, s.data(), size_t(n));
+  return n;
+}
+
+}  // namespace vrl
+
+namespace vrl {
+
+void prepare_vrl(const uint8_t* picture, int segments, int16_t* coefficients) {
+  alignas(32) static const std::array<int32_t, 64> unit_steps = [] {
+    std::array<int32_t, 64> a{};
+    a.fill(1);
+    return a;
+  }();
+  alignas(32) static const std::array<int32_t, 64> unit_mults = [] {
+    std::array<int32_t, 64> a{};
+    a.fill(1 << 21);
+    return a;
+  }();
+  bool avx2 = have_avx2();
+  size_t blocks = size_t(segments < 0 ? 0 : segments) * kMacroblockRowBytes / 64;
+  for (size_t b = 0; b < blocks; ++b) {
+    const uint8_t* samples = picture + 64 * b;
+    int16_t* out = coefficients + 64 * b;
+    if (avx2) {
+      // A step of 1 leaves every coefficient as it is.
+      fdct_quantise_avx2(samples, unit_steps.data(), unit_mults.data(), out);
+      continue;
+    }
+    int16_t in[64], coef[64];
+    for (int i = 0; i < 64; ++i) in[i] = int16_t(samples[i] - 128);
+    forward_dct(in, coef);
+    for (int i = 0; i < 64; ++i) out[8 * (i % 8) + i / 8] = coef[i];
+  }
+}
+
+int32_t encode_vrl_prepared(const uint8_t* q_table, const uint8_t* attributes, const int16_t* coefficients,
+                            int segments, uint8_t* code, size_t code_size) {
+  if (segments > kMaxSegments) return 0;
+  if (code_size >= kSafeCodeBytes) {
+    FastEncoder enc(q_table, attributes, coefficients, code, code_size);
+    return run_best(enc, segments);
+  }
+  std::vector<uint8_t>& s = scratch();
+  FastEncoder enc(q_table, attributes, coefficients, s.data(), s.size());
   int32_t n = run_best(enc, segments);
   if (n <= 0 || size_t(n) > code_size) return 0;
   std::memcpy(code, s.data(), size_t(n));

@@ -24,6 +24,14 @@ int32_t encode_vrl(const uint8_t* q_table, const uint8_t* attributes, const uint
 int32_t encode_vrl_plain(const uint8_t* q_table, const uint8_t* attributes, const uint8_t* picture,
                          int segments, uint8_t* code, size_t code_size);
 
+// The transform of a picture kept for coding it at several levels: the coefficients of
+// every block of `segments` macroblock rows, each block's 64 in transposed order
+// (8 x column + row), at the block's own offset in the picture (segments x 6,144 entries).
+void prepare_vrl(const uint8_t* picture, int segments, int16_t* coefficients);
+// encode_vrl() of the picture whose coefficients prepare_vrl() kept: the same bytes.
+int32_t encode_vrl_prepared(const uint8_t* q_table, const uint8_t* attributes, const int16_t* coefficients,
+                            int segments, uint8_t* code, size_t code_size);
+
 // The forward transform of one 8 x 8 block of samples (each a picture byte minus 128),
 // natural order in and out.
 void forward_dct(const int16_t* samples, int16_t* coefficients);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "codec/bitmap.h"
 #include "codec/colour.h"
@@ -21,6 +22,9 @@ namespace {
 HINSTANCE hDLLInst = 0;
 std::array<uint8_t, 128> q_table = kDefaultQTable;  // the encoder's base table
 DecoderState decoder_state;                          // the decoder's qtable and QCx
+// The picture kept by PREPAREVRL: its transform and its macroblock rows (0: none).
+std::vector<int16_t> prepared_coefficients;
+int prepared_segments = 0;
 
 // The exit hook.
 int16_t WEP_exit() {
@@ -105,6 +109,36 @@ int32_t COMPRESSVRL(HGLOBAL picture, HGLOBAL code, int16_t height, const uint8_t
       result = vrl::encode_vrl(vrl::q_table.data(), attributes, pic.data, segments, out.data, out.size);
   }
   win::GlobalUnlock(picture);
+  win::GlobalUnlock(code);
+  return result;
+}
+
+int16_t PREPAREVRL(HGLOBAL picture, int16_t height) {
+  vrl::prepared_segments = 0;
+  Locked pic;
+  if (!vrl::lock(picture, pic)) return 0;
+  int segments = height / 16;
+  bool usable = segments >= 1 && segments <= vrl::kMaxSegments &&
+                pic.size >= size_t(segments) * vrl::kMacroblockRowBytes;
+  if (usable) {
+    vrl::prepared_coefficients.resize(size_t(segments) * vrl::kMacroblockRowBytes);
+    vrl::prepare_vrl(pic.data, segments, vrl::prepared_coefficients.data());
+    vrl::prepared_segments = segments;
+  }
+  win::GlobalUnlock(picture);
+  return usable ? 1 : 0;
+}
+
+int32_t COMPRESSPREPAREDVRL(HGLOBAL code, const uint8_t* qtable, const uint8_t* attributes) {
+  Locked out;
+  if (!vrl::lock(code, out)) return 0;
+  int32_t result = 0;
+  if (attributes != nullptr) {
+    if (qtable) std::memcpy(vrl::q_table.data(), qtable, vrl::q_table.size());
+    if (vrl::prepared_segments > 0)
+      result = vrl::encode_vrl_prepared(vrl::q_table.data(), attributes, vrl::prepared_coefficients.data(),
+                                        vrl::prepared_segments, out.data, out.size);
+  }
   win::GlobalUnlock(code);
   return result;
 }

@@ -57,6 +57,18 @@ VRL_EXPORT int16_t BMP2YYUV(HGLOBAL bitmap, HGLOBAL picture);
 // multiple of 16. 1 done; 0 when a lock failed or a size does not fit.
 VRL_EXPORT int16_t YYUV2BMP(HGLOBAL picture, HGLOBAL bitmap, int16_t width, int16_t height);
 
+// Keeps the transform of the YYUV picture's first height / 16 macroblock rows (1..15),
+// so that COMPRESSPREPAREDVRL can code that picture at any level without transforming it
+// again. 1 kept; 0 (nothing kept) when the lock failed, the height has no row or rows
+// beyond the attribute table, or the picture block is too small.
+VRL_EXPORT int16_t PREPAREVRL(HGLOBAL picture, int16_t height);
+
+// Codes the picture that PREPAREVRL kept: the same bytes and result that COMPRESSVRL
+// gives for that picture and height with this table and these attributes (a non-null
+// table replaces the base quantisation table in the same way). 0 when nothing is kept
+// and in every case where COMPRESSVRL gives 0.
+VRL_EXPORT int32_t COMPRESSPREPAREDVRL(HGLOBAL code, const uint8_t* qtable, const uint8_t* attributes);
+
 }  // extern "C"
 
 namespace vrl {
