@@ -1,0 +1,252 @@
+#include "picture/bmp_format.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "picture/load_dib.h"
+#include "picture/tests/picture_test_support.h"
+#include "platform/owl/tests/bmp_builder.h"
+
+namespace picture {
+namespace {
+
+using namespace picture_test;
+using bmp_test::BmpSpec;
+using bmp_test::make_bmp;
+
+class BmpHandler : public Scratch {};
+
+// A 24-bit BMP whose image row y is filled with (red y, green 255 - y, blue x).
+BmpSpec numbered_rows(int width, int height) {
+  BmpSpec s;
+  s.width = width;
+  s.height = height;
+  for (int y = 0; y < height; ++y) {
+    std::vector<uint8_t> r;
+    for (int x = 0; x < width; ++x) {
+      r.push_back(uint8_t(x));
+      r.push_back(uint8_t(255 - y));
+      r.push_back(uint8_t(y));
+    }
+    s.rows.push_back(r);
+  }
+  return s;
+}
+
+bool is_numbered(const Picture& p) {
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (p.at(x, y) != make_pixel(uint8_t(y), uint8_t(255 - y), uint8_t(x))) return false;
+  return true;
+}
+
+TEST_F(BmpHandler, WrittenHeadersHoldTheirSizes) {
+  struct Case {
+    int option;
+    uint32_t file_size, image_size, offset;
+    uint16_t bits;
+  };
+  for (const Case& c : {Case{0, 184374, 184320, 54, 24}, Case{1, 62518, 61440, 1078, 8}}) {
+    std::string name = path("h.bmp");
+    ASSERT_EQ(write_picture(name, flat_picture(256, 240, make_pixel(0, 0, 0)), c.option), 1);
+    auto b = read_bytes(name);
+    ASSERT_EQ(b.size(), c.file_size);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    EXPECT_EQ(u32le_at(b, 2), c.file_size);
+    EXPECT_EQ(u32le_at(b, 6), 0u);
+    EXPECT_EQ(u32le_at(b, 10), c.offset);
+    EXPECT_EQ(u32le_at(b, 14), 40u);
+    EXPECT_EQ(u32le_at(b, 18), 256u);
+    EXPECT_EQ(u32le_at(b, 22), 240u);
+    EXPECT_EQ(b[26] | (b[27] << 8), 1);
+    EXPECT_EQ(b[28] | (b[29] << 8), c.bits);
+    EXPECT_EQ(u32le_at(b, 30), 0u);
+    EXPECT_EQ(u32le_at(b, 34), c.image_size);
+    EXPECT_EQ(u32le_at(b, 38), 3937u);
+    EXPECT_EQ(u32le_at(b, 42), 3937u);
+    EXPECT_EQ(u32le_at(b, 46), 0u);
+    EXPECT_EQ(u32le_at(b, 50), 0u);
+  }
+}
+
+// Heights that fill whole blocks, leave a partial last block, and fit in one block; widths
+// with and without padding.
+TEST_F(BmpHandler, ReadsRowsTopFirstAcrossBlocks) {
+  for (auto [w, h] : {std::pair{256, 240}, {255, 7}, {3, 1}, {1365, 3}}) {
+    write_bytes(path("n.dat"), make_bmp(numbered_rows(w, h)));
+    Picture p;
+    const PictureHandler* handler = nullptr;
+    int16_t subkind = -1;
+    ASSERT_TRUE(read_picture(path("n.dat"), p, &handler, &subkind)) << w << "x" << h;
+    EXPECT_EQ(handler, &bmp_handler);
+    EXPECT_EQ(subkind, 0);
+    EXPECT_EQ(p.width, w);
+    EXPECT_EQ(p.height, h);
+    EXPECT_TRUE(is_numbered(p)) << w << "x" << h;
+  }
+}
+
+TEST_F(BmpHandler, BlockOrderOfASevenRowPicture) {
+  // 256 wide: stride 768, 5 cache rows; the first block is file rows 2..6, the second
+  // holds picture rows 5 and 6 from file rows 1 and 0, its slot starting at 1.
+  write_bytes(path("n.dat"), make_bmp(numbered_rows(256, 7)));
+  PictureFile* f = picture_open(path("n.dat").c_str());
+  ASSERT_NE(f, nullptr);
+  auto* s = static_cast<BmpState*>(f->state);
+  EXPECT_EQ(s->stride, 768);
+  EXPECT_EQ(s->cache_rows, 5);
+  std::vector<uint32_t> row(256);
+  const int slot_used[7] = {4, 3, 2, 1, 0, 1, 0};
+  for (int y = 0; y < 7; ++y) {
+    ASSERT_EQ(picture_read_row(f, row.data()), 1);
+    EXPECT_EQ(pixel_red(row[0]), y);
+    // The slot left is the one below the row just read (or the top of a new block).
+    EXPECT_EQ(s->slot, slot_used[y] == 0 ? 4 : slot_used[y] - 1) << y;
+  }
+  EXPECT_EQ(picture_read_row(f, row.data()), 0);  // no eighth row
+  picture_close(f);
+}
+
+TEST_F(BmpHandler, EightBitFilesReadThroughTheirPalette) {
+  BmpSpec s;
+  s.width = 250;  // stride 252, 16 cache rows
+  s.height = 20;
+  s.bits = 8;
+  for (int i = 0; i < 256; ++i) s.palette.push_back(uint32_t(i) << 16 | uint32_t(255 - i) << 8 | 7);
+  for (int y = 0; y < 20; ++y) s.rows.push_back(std::vector<uint8_t>(250, uint8_t(y * 10)));
+  write_bytes(path("p.dat"), make_bmp(s));
+  Picture p;
+  int16_t subkind = -1;
+  ASSERT_TRUE(read_picture(path("p.dat"), p, nullptr, &subkind));
+  EXPECT_EQ(subkind, 1);
+  for (int y = 0; y < 20; ++y) EXPECT_EQ(p.at(249, y), make_pixel(uint8_t(y * 10), uint8_t(255 - y * 10), 7)) << y;
+}
+
+TEST_F(BmpHandler, SmallPaletteAtTheEndOfAShortFileStillLoads) {
+  // Two palette entries and 4 pixel bytes: the 1,024 palette bytes run past the file's end.
+  BmpSpec s;
+  s.width = 2;
+  s.height = 1;
+  s.bits = 8;
+  s.clr_used = 2;
+  s.palette = {0x0000FF, 0xFF0000};
+  s.rows = {{1, 0}};
+  write_bytes(path("s.dat"), make_bmp(s));
+  Picture p;
+  ASSERT_TRUE(read_picture(path("s.dat"), p));
+  EXPECT_EQ(p.at(0, 0), make_pixel(255, 0, 0));
+  EXPECT_EQ(p.at(1, 0), make_pixel(0, 0, 255));
+}
+
+TEST_F(BmpHandler, TopDownFileReadsTopRowFirst) {
+  BmpSpec s = numbered_rows(300, 9);  // stride 900, 4 cache rows
+  s.height = -9;
+  write_bytes(path("t.dat"), make_bmp(s));
+  Picture p;
+  ASSERT_TRUE(read_picture(path("t.dat"), p));
+  EXPECT_EQ(p.height, 9);
+  EXPECT_TRUE(is_numbered(p));
+}
+
+TEST_F(BmpHandler, OpenRefusesWhatItDoesNotRead) {
+  struct Case {
+    const char* what;
+    BmpSpec spec;
+  };
+  auto base = [] { return numbered_rows(2, 2); };
+  std::vector<Case> cases;
+  for (uint16_t bits : {1, 4, 16, 32}) {
+    Case c{"bits", base()};
+    c.spec.bits = bits;
+    cases.push_back(c);
+  }
+  { Case c{"RLE", base()}; c.spec.compression = 1; cases.push_back(c); }
+  { Case c{"core header", base()}; c.spec.info_size = 12; cases.push_back(c); }
+  { Case c{"width 0", base()}; c.spec.width = 0; c.spec.rows.clear(); cases.push_back(c); }
+  { Case c{"height 0", base()}; c.spec.height = 0; c.spec.rows.clear(); cases.push_back(c); }
+  { Case c{"width 32768", base()}; c.spec.width = 32768; c.spec.bits = 8; c.spec.rows.clear(); cases.push_back(c); }
+  { Case c{"height -32768", base()}; c.spec.height = -32768; c.spec.rows.clear(); cases.push_back(c); }
+  { Case c{"stride 4100", numbered_rows(1366, 1)}; cases.push_back(c); }
+  { Case c{"8-bit stride 4100", base()}; c.spec.bits = 8; c.spec.width = 4097; c.spec.rows.clear(); cases.push_back(c); }
+  for (const Case& c : cases) {
+    write_bytes(path("bad.dat"), make_bmp(c.spec));
+    EXPECT_EQ(picture_open(path("bad.dat").c_str()), nullptr) << c.what;
+  }
+}
+
+TEST_F(BmpHandler, DataEndingBeforeTheLastPixelFailsTheRowPaddingDoesNot) {
+  // 2 x 3 picture, stride 8: the file's last stored row is the picture's top row.
+  for (auto [cut, loads] : {std::pair{size_t{2}, true}, {size_t{3}, false}, {size_t{20}, false}}) {
+    BmpSpec s = numbered_rows(2, 3);
+    s.drop_tail = cut;
+    write_bytes(path("cut.pic"), make_bmp(s));
+    Picture p;
+    EXPECT_EQ(read_picture(path("cut.pic"), p), loads) << cut;
+    std::unique_ptr<owl::TDib> dib(load_picture_dib(path("cut.pic").c_str()));
+    EXPECT_EQ(dib != nullptr, loads) << cut;
+  }
+}
+
+TEST_F(BmpHandler, RoundTripsAtBothDepths) {
+  Picture in = varied_picture(255, 13);
+  ASSERT_EQ(write_picture(path("rt.bmp"), in, 0), 1);
+  Picture out;
+  ASSERT_TRUE(read_picture(path("rt.bmp"), out));
+  EXPECT_EQ(out, in);
+  EXPECT_EQ(read_bytes(path("rt.bmp")).size(), 54u + 768u * 13);
+
+  // 8 bits through the 6-level reducer: inputs 0, 64, 96, ... 192 leave no error behind and
+  // come back as 0, 51, 102, ... 255.
+  Picture levels{6, 21, {}}, expect{6, 21, {}};
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 6; ++x) {
+      auto in_level = [](int i) { return uint8_t(i == 0 ? 0 : 32 + 32 * i); };
+      levels.pixels.push_back(make_pixel(in_level(x), in_level(y % 6), 192));
+      expect.pixels.push_back(make_pixel(uint8_t(51 * x), uint8_t(51 * (y % 6)), 255));
+    }
+  ASSERT_EQ(write_picture(path("rt8.BMP"), levels, 1), 1);
+  int16_t subkind = -1;
+  ASSERT_TRUE(read_picture(path("rt8.BMP"), out, nullptr, &subkind));
+  EXPECT_EQ(subkind, 1);
+  EXPECT_EQ(out, expect);
+}
+
+TEST_F(BmpHandler, EightBitPaletteListsColoursByFirstAppearance) {
+  Picture p{3, 2, {make_pixel(255, 255, 255), make_pixel(0, 0, 0), make_pixel(255, 255, 255),
+                   make_pixel(255, 0, 0), make_pixel(0, 0, 0), make_pixel(255, 0, 0)}};
+  ASSERT_EQ(write_picture(path("pal.bmp"), p, 1), 1);
+  auto b = read_bytes(path("pal.bmp"));
+  ASSERT_EQ(b.size(), 1078u + 4 * 2);
+  const uint8_t expect_palette[12] = {255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0};
+  EXPECT_TRUE(std::equal(expect_palette, expect_palette + 12, b.begin() + 54));
+  for (size_t i = 54 + 12; i < 1078; ++i) ASSERT_EQ(b[i], 0) << i;
+  // Bottom row stored first: indices 2 1 2, then the top row 0 1 0.
+  const uint8_t expect_pixels[8] = {2, 1, 2, 0, 0, 1, 0, 0};
+  EXPECT_TRUE(std::equal(expect_pixels, expect_pixels + 8, b.begin() + 1078));
+}
+
+TEST_F(BmpHandler, PartialLastBlockIsWrittenAtTheStartOfTheData) {
+  // 256 x 7: the first block of five rows goes to file rows 2..6, the last two rows to 1..0.
+  Picture in = varied_picture(256, 7);
+  ASSERT_EQ(write_picture(path("b7.bmp"), in, 0), 1);
+  auto b = read_bytes(path("b7.bmp"));
+  ASSERT_EQ(b.size(), 54u + 768 * 7);
+  for (int y = 0; y < 7; ++y) {
+    size_t at = 54 + size_t(6 - y) * 768;
+    EXPECT_EQ(b[at], pixel_blue(in.at(0, y)));
+    EXPECT_EQ(b[at + 1], pixel_green(in.at(0, y)));
+    EXPECT_EQ(b[at + 2], pixel_red(in.at(0, y)));
+  }
+}
+
+TEST_F(BmpHandler, WriteErrorsFailTheWrite) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  ASSERT_EQ(::symlink("/dev/full", path("full.bmp").c_str()), 0);
+  for (int option : {0, 1}) EXPECT_EQ(write_picture(path("full.bmp"), varied_picture(256, 240), option), 0) << option;
+}
+
+}  // namespace
+}  // namespace picture
