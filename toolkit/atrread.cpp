@@ -47,8 +47,8 @@ struct MapSeen {
 // drive prefix "X:".
 std::string directory_prefix(const char* path) {
   std::string p(path);
-  size_t cut = p.rfind('\\');
-  if (cut == std::string::npos) cut = p.rfind('/');
+  size_t cut = dos::find_last_name_char(p, "\\");
+  if (cut == std::string::npos) cut = dos::find_last_name_char(p, "/");
   if (cut != std::string::npos) return p.substr(0, cut + 1);
   if (p.size() >= 2 && p[1] == ':') return p.substr(0, 2);
   return "";

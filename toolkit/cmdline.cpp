@@ -71,7 +71,7 @@ bool extension_admitted(std::string_view name, int n_ext, const char* const* ext
 // The directory prefix of a pattern: up to its last separator ('\' or '/'), else up to its
 // first colon (a drive), else empty.
 std::string_view pattern_prefix(std::string_view pattern) {
-  size_t sep = pattern.find_last_of("\\/");
+  size_t sep = dos::last_path_separator(pattern);
   if (sep == std::string_view::npos) sep = pattern.find(':');
   return sep == std::string_view::npos ? std::string_view{} : pattern.substr(0, sep + 1);
 }

@@ -13,7 +13,7 @@ namespace {
 
 // Position where the last component of name starts.
 size_t component_start(std::string_view name) {
-  size_t sep = name.find_last_of("\\/");
+  size_t sep = dos::last_path_separator(name);
   return sep == std::string_view::npos ? 0 : sep + 1;
 }
 

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/dos/textout.h"
+
 namespace dos {
 namespace {
 
@@ -33,7 +35,7 @@ std::string match_component(const std::string& dir, const std::string& comp) {
   if (!d) return {};
   std::vector<std::string> hits;
   while (dirent* e = ::readdir(d)) {
-    if (iequals(e->d_name, comp)) hits.emplace_back(e->d_name);
+    if (names_equal(e->d_name, comp)) hits.emplace_back(e->d_name);
   }
   ::closedir(d);
   if (hits.empty()) return {};
@@ -70,7 +72,26 @@ std::string join(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool names_are_shift_jis() { return output_charset() == Charset::Cp932; }
+
+size_t name_char_length(std::string_view name, size_t i) {
+  if (i >= name.size()) return 0;
+  if (!names_are_shift_jis() || i + 1 >= name.size()) return 1;
+  const auto lead = static_cast<unsigned char>(name[i]);
+  const auto trail = static_cast<unsigned char>(name[i + 1]);
+  const bool is_lead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+  const bool is_trail = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC);
+  return is_lead && is_trail ? 2 : 1;
+}
+
+size_t find_last_name_char(std::string_view name, std::string_view chars) {
+  size_t found = std::string_view::npos;
+  for (size_t i = 0, n; i < name.size(); i += n) {
+    n = name_char_length(name, i);
+    if (n == 1 && chars.find(name[i]) != std::string_view::npos) found = i;
+  }
+  return found;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -79,9 +100,21 @@ bool iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool names_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0, n; i < a.size(); i += n) {
+    n = name_char_length(a, i);
+    if (n == 1 ? lower(a[i]) != lower(b[i]) : a.substr(i, n) != b.substr(i, n)) return false;
+  }
+  return true;
+}
+
 std::string host_path(std::string_view name) {
   std::string p(name);
-  std::replace(p.begin(), p.end(), '\\', '/');
+  for (size_t i = 0, n; i < p.size(); i += n) {
+    n = name_char_length(p, i);
+    if (n == 1 && p[i] == '\\') p[i] = '/';
+  }
   return p;
 }
 
@@ -150,18 +183,28 @@ bool has_wildcard(std::string_view name) {
 }
 
 bool wildcard_match(std::string_view pat, std::string_view name) {
-  // Iterative glob with backtracking to the last '*'.
+  // Iterative glob with backtracking to the last '*', one character at a time ('?' takes
+  // a double-byte character whole).
+  auto same_char = [&](size_t p, size_t n) {
+    size_t lp = name_char_length(pat, p), ln = name_char_length(name, n);
+    if (lp != ln) return false;
+    return lp == 1 ? lower(pat[p]) == lower(name[n]) : pat.substr(p, lp) == name.substr(n, ln);
+  };
   size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
   while (n < name.size()) {
-    if (p < pat.size() && (pat[p] == '?' || lower(pat[p]) == lower(name[n]))) {
+    if (p < pat.size() && pat[p] == '?') {
       ++p;
-      ++n;
+      n += name_char_length(name, n);
     } else if (p < pat.size() && pat[p] == '*') {
       star = p++;
       mark = n;
+    } else if (p < pat.size() && same_char(p, n)) {
+      p += name_char_length(pat, p);
+      n += name_char_length(name, n);
     } else if (star != std::string_view::npos) {
       p = star + 1;
-      n = ++mark;
+      mark += name_char_length(name, mark);
+      n = mark;
     } else {
       return false;
     }
@@ -172,13 +215,9 @@ bool wildcard_match(std::string_view pat, std::string_view name) {
   return pat.substr(p) == ".*" && name.find('.') == std::string_view::npos;
 }
 
-size_t last_separator(std::string_view name) {
-  for (size_t i = name.size(); i > 0; --i) {
-    char c = name[i - 1];
-    if (is_separator(c) || c == ':') return i - 1;
-  }
-  return std::string_view::npos;
-}
+size_t last_separator(std::string_view name) { return find_last_name_char(name, "\\/:"); }
+
+size_t last_path_separator(std::string_view name) { return find_last_name_char(name, "\\/"); }
 
 std::vector<std::string> find_matches(std::string_view pattern) {
   size_t sep = last_separator(pattern);

@@ -12,9 +12,18 @@
 
 namespace dos {
 
-bool is_separator(char c);
+// File names are scanned character by character. While names are Shift-JIS (the output
+// charset is CP932: KX3D_CHARSET=cp932 or a Shift-JIS locale codeset, textout.h), a lead
+// byte (0x81..0x9F, 0xE0..0xFC) and the trail byte after it are one character: a trail
+// byte 0x5C is no '\' and a trail byte 'A'..'Z' is not case-folded. Otherwise (UTF-8)
+// every byte is a character of its own.
+bool names_are_shift_jis();
+// Bytes of the character that starts at position i of name (1 or 2; 0 at the end).
+size_t name_char_length(std::string_view name, size_t i);
+// Position of the last single-byte character of name that is one of `chars`; npos if none.
+size_t find_last_name_char(std::string_view name, std::string_view chars);
 
-// The name with every '\' turned into '/', as the host opens it.
+// The name with every '\' separator turned into '/', as the host opens it.
 std::string host_path(std::string_view name);
 
 // The host path of an existing file or folder named case-insensitively; empty if none.
@@ -50,6 +59,8 @@ std::vector<std::string> find_matches(std::string_view pattern);
 
 // Position of the last separator (or drive colon) in a name; npos when there is none.
 size_t last_separator(std::string_view name);
+// Position of the last '\' or '/' separator in a name; npos when there is none.
+size_t last_path_separator(std::string_view name);
 
 // The program's own path and folder (files looked for "beside the program").
 std::string program_path();
@@ -57,5 +68,7 @@ std::string program_dir();
 
 // Case-insensitive ASCII compare, byte-wise for everything else.
 bool iequals(std::string_view a, std::string_view b);
+// The same for file names, character by character (a Shift-JIS trail byte is not folded).
+bool names_equal(std::string_view a, std::string_view b);
 
 }  // namespace dos

@@ -1,6 +1,7 @@
 // End-to-end tests of pindrel: the real program on frame files written into a scratch
 // folder, checking exit codes, messages and the AFM bytes it leaves on disk.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,23 @@ TEST_F(Pindrel, CameraOnlyFrameKnownBytes) {
   }
   u32(0);  // obj_num
   EXPECT_EQ(afm("cam.AFM").bytes, expected);
+}
+
+// Shift-JIS names with a 0x5C second byte (表 95 5C, ソ 83 5C) in CP932 mode: the frame
+// file opens, an AGC name in such a folder numbers its object, and the AFM file takes
+// the frame's name.
+TEST_F(Pindrel, ShiftJisFileNames) {
+  const std::string hyo = "\x95\x5C", so = "\x83\x5C";
+  ::mkdir(path(hyo).c_str(), 0777);
+  write(hyo + "/" + so + ".frm", frame_block({"ball", "box"}));
+  auto r = e2e::run(dir, "pindrel", {hyo + "\\" + so + ".frm", "ball.agc", hyo + "\\box.agc"},
+                    "KX3D_CHARSET=cp932");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Warning: obj"), std::string::npos) << r.out;
+  Afm a = afm(hyo + "/" + so + ".AFM");
+  ASSERT_TRUE(a.ok());
+  EXPECT_EQ(a.obj_num(0), 2u);
+  EXPECT_EQ(std::set<int>({a.id(0, 0), a.id(0, 1)}), std::set<int>({0, 1}));  // ball, box
 }
 
 TEST_F(Pindrel, PlacedObjectKnownWordsManualAndAutomatic) {

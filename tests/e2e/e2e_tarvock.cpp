@@ -234,6 +234,23 @@ TEST_F(Tarvock, MessagesInShiftJisAndDebugTrace) {
 
 // A file-size limit makes the writes fail part-way: the run reports it, leaves no file
 // and appends no scale line.
+// Shift-JIS file names whose second byte is 0x5C (表 95 5C, ソ 83 5C) are read and
+// written under their own names in CP932 mode, in a folder of such a name too.
+TEST_F(Tarvock, ShiftJisFileNames) {
+  const std::string hyo = "\x95\x5C", so = "\x83\x5C";
+  ::mkdir(path(hyo).c_str(), 0777);
+  e2e::write_file(path(hyo + "/" + so + ".suf"), PLATE_SUF);
+  e2e::write_file(path(so + ".atr"), COLORS_ATR);
+  auto r = e2e::run(dir, "tarvock", {"-z" + hyo + ".dat", hyo + "\\" + so + ".suf", so + ".atr"},
+                    "KX3D_CHARSET=cp932");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(e2e::exists(path(hyo + "/" + so + ".AGC")));
+  EXPECT_EQ(e2e::read_file(path(hyo + ".dat")).rfind(so + "  ", 0), 0u);  // the object name
+  r = e2e::run(dir, "tarvock", {"-o" + hyo + "\\" + hyo, so + ".atr"}, "KX3D_CHARSET=cp932");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(size_of(hyo + "/" + hyo + ".COL"), 1024u);
+}
+
 TEST_F(Tarvock, WriteErrorsAreReported) {
   for (const char* f : {"car.atr", "car.frm", "body.suf", "wheel.suf", "lamp.suf"})
     e2e::write_file(path(f), e2e::read_file(std::string(KX_SOURCE_DIR "/examples/") + f));

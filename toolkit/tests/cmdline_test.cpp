@@ -120,6 +120,27 @@ TEST_F(CmdlineTest, MatchesKeepThePatternsDirectoryPrefix) {
   }
 }
 
+// Shift-JIS names: "\x95\x5C" is 表 and "\x83\x5C" is ソ, whose trail byte is 0x5C. With
+// CP932 names the trail byte is no separator, in the pattern's prefix nor in the names
+// found; with UTF-8 names (the fixture's charset) every 0x5C separates.
+TEST_F(CmdlineTest, ShiftJisTrailBytesAreNoSeparators) {
+  mkdir("\x95\x5C");
+  write("\x95\x5C/\x83\x5C.suf");
+  write("\x83\x5C.suf");
+  dos::set_output_charset(dos::Charset::Cp932);
+  EXPECT_EQ(expand({"\x95\x5C\\*.suf"}).args, Names{"\x95\x5C\\\x83\x5C.suf"});
+  EXPECT_EQ(expand({"?.suf"}).args, Names{"\x83\x5C.suf"});  // '?' takes ソ whole
+  EXPECT_EQ(file_part("\x95\x5C\\\x83\x5C.suf"), "\x83\x5C.suf");
+  EXPECT_EQ(file_part("\x83\x5C"), "\x83\x5C");
+  EXPECT_EQ(lookup_ext("\x95\x5C.suf"), EXT_SUF);
+  EXPECT_EQ(replace_ext("\x95\x5C", ".AGC"), "\x95\x5C.AGC");
+  EXPECT_TRUE(has_base_name("\x83\x5C"));
+  dos::set_output_charset(dos::Charset::Utf8);
+  EXPECT_EQ(file_part("\x83\x5C"), "");
+  EXPECT_FALSE(has_base_name("\x83\x5C"));
+  EXPECT_EQ(expand({"\x95\x5C\\*.suf"}).args, Names{});  // the folder "\x95" does not exist
+}
+
 TEST_F(CmdlineTest, OptionsAndPlainArgumentsPassUnchanged) {
   write("x.suf");
   Expansion e = expand({"-o*.agc", "/?", "name.suf", "-", "", "dir/x.suf"});

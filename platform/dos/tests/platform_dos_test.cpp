@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/dos/files.h"
 #include "platform/dos/numeric.h"
@@ -111,6 +112,37 @@ TEST_F(ScratchDir, OpensOnlyRegularFiles) {
   EXPECT_TRUE(dos::file_exists("new.dat"));
   EXPECT_TRUE(dos::can_create("other.dat"));
   EXPECT_FALSE(dos::can_create("nowhere/other.dat"));
+}
+
+// With CP932 names a 0x5C trail byte (表 is 95 5C, ソ is 83 5C) belongs to its
+// character: no separator, and a trail byte 'A' (ア is 83 41) is not folded to 'a' (ャ
+// is 83 61). Such files are found, opened and created under their names.
+TEST_F(ScratchDir, ShiftJisNamesKeepTheirTrailBytes) {
+  dos::set_output_charset(dos::Charset::Cp932);
+  EXPECT_EQ(dos::host_path("dir\\\x95\x5C.atr"), "dir/\x95\x5C.atr");
+  EXPECT_EQ(dos::last_separator("a:\x83\x5C"), 1u);
+  EXPECT_EQ(dos::last_path_separator("\x95\x5C\x83\x5C"), std::string_view::npos);
+  EXPECT_EQ(dos::last_path_separator("\x81/x"), 1u);  // a lead byte before '/' stands alone
+  EXPECT_FALSE(dos::names_equal("\x83\x41", "\x83\x61"));
+  EXPECT_TRUE(dos::names_equal("\x83\x41.ATR", "\x83\x41.atr"));
+  EXPECT_FALSE(dos::wildcard_match("\x83\x41*", "\x83\x61.atr"));
+  EXPECT_TRUE(dos::wildcard_match("?.atr", "\x95\x5C.ATR"));
+  ::mkdir("\x95\x5C", 0755);
+  FILE* f = dos::create_file("\x95\x5C\\\x83\x5C.atr");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(dos::file_exists("\x95\x5C\\\x83\x5C.ATR"));
+  EXPECT_EQ(dos::find_matches("\x95\x5C\\*.atr"), std::vector<std::string>{"\x95\x5C\\\x83\x5C.atr"});
+  dos::OutputFile out;
+  ASSERT_TRUE(out.open("\x95\x5C\\\x95\x5C.col"));
+  ASSERT_TRUE(out.commit());
+  EXPECT_TRUE(dos::file_exists("\x95\x5C/\x95\x5C.col"));
+  // UTF-8 names: every 0x5C separates, byte by byte.
+  dos::set_output_charset(dos::Charset::Utf8);
+  EXPECT_EQ(dos::host_path("\x95\x5C.atr"), "\x95/.atr");
+  EXPECT_TRUE(dos::names_equal("\x83\x41", "\x83\x61"));
+  EXPECT_FALSE(dos::file_exists("\x95\x5C\\\x83\x5C.atr"));
+  dos::reset_output_charset();
 }
 
 TEST_F(ScratchDir, FindsSortedRegularFilesWithPrefixAsWritten) {
