@@ -1,0 +1,226 @@
+#include "picture/pictool/pictool.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picture/load_dib.h"
+#include "picture/picture.h"
+#include "platform/dos/exit.h"
+#include "platform/dos/files.h"
+#include "platform/dos/outfile.h"
+#include "platform/dos/textout.h"
+
+namespace pictool {
+namespace {
+
+// The program's messages.
+constexpr const char* kUsage =
+    "使い方: pictool info ファイル\n"
+    "        pictool convert 入力 出力 [--option N]\n"
+    "        pictool dib 入力 出力.bmp\n";
+constexpr const char* kMsgInfo = "%s: 形式 %s、%d x %d、種別 %d\n";
+constexpr const char* kMsgCannotRead = "%s を画像として読めません\n";
+constexpr const char* kMsgRowFailed = "%s の %d 行目が読めません\n";
+constexpr const char* kMsgCannotCreate = "%s を作れません (書ける形式: PIC, BMP, RGB, PPM)\n";
+constexpr const char* kMsgCannotWrite = "%s が書けません\n";
+constexpr const char* kMsgBadValue = "オプション %s の値 %s が正しくありません\n";
+constexpr const char* kMsgMissingValue = "オプション %s に値がありません\n";
+constexpr const char* kMsgUnknownOption = "不明なオプション %s\n";
+
+[[noreturn]] void fail(const char* format, const char* arg) {
+  dos::print_msg(stderr, format, arg);
+  dos::exit_program(1);
+}
+
+[[noreturn]] void usage() {
+  dos::print_text(stderr, kUsage);
+  dos::exit_program(1);
+}
+
+const char* handler_label(const picture::PictureHandler* h) {
+  if (h == &picture::pic_handler) return "PIC";
+  if (h == &picture::pic25_handler) return "PIC (25-bit)";
+  if (h == &picture::rgbppm_handler) return "RGB|PPM";
+  if (h == &picture::fff0_handler) return "32-bit pixel";
+  if (h == &picture::x68pic_handler) return "X68000 PIC";
+  if (h == &picture::bmp_handler) return "BMP";
+  return "?";
+}
+
+struct Closer {
+  picture::PictureFile* picture = nullptr;
+  ~Closer() {
+    if (picture) picture::picture_close(picture);
+  }
+  int close() {
+    int ok = picture::picture_close(picture);
+    picture = nullptr;
+    return ok;
+  }
+};
+
+// The last three characters of a name replaced by "IPR": a raw RGB picture's side file.
+std::string side_file_of(const std::string& name) {
+  return name.size() >= 3 ? name.substr(0, name.size() - 3) + "IPR" : name;
+}
+
+// A picture written under a temporary name beside its target, renamed into place (with a
+// side file the writer made) by commit(), and removed otherwise. The temporary name keeps
+// the target's extension, which picks the format.
+class TempPicture {
+ public:
+  explicit TempPicture(const std::string& target) : target_(target) {
+    size_t sep = dos::last_separator(target);
+    size_t base = sep == std::string::npos ? 0 : sep + 1;
+    temp_ = target.substr(0, base) + ".pictool-" + std::to_string(::getpid()) + "-" + target.substr(base);
+  }
+  ~TempPicture() {
+    if (!committed_) {
+      std::remove(dos::host_path(temp_).c_str());
+      std::remove(dos::host_path(side_file_of(temp_)).c_str());
+    }
+  }
+  const std::string& name() const { return temp_; }
+  bool commit() {
+    std::string side = dos::host_path(side_file_of(temp_));
+    if (std::rename(dos::host_path(temp_).c_str(), dos::host_path(target_).c_str()) != 0) return false;
+    committed_ = true;
+    if (::access(side.c_str(), F_OK) == 0 &&
+        std::rename(side.c_str(), dos::host_path(side_file_of(target_)).c_str()) != 0)
+      return false;
+    return true;
+  }
+
+ private:
+  std::string target_, temp_;
+  bool committed_ = false;
+};
+
+// The text after a name's last '.', which picks the format a picture is created in.
+std::string extension_of(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+// A target whose extension is missing, or lies in its folder's name, would give the
+// temporary name another one.
+bool same_extension(const std::string& a, const std::string& b) {
+  return !extension_of(b).empty() && extension_of(a) == extension_of(b);
+}
+
+int parse_int(const char* option, const char* text) {
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (errno || end == text || *end || v < INT16_MIN || v > INT16_MAX) {
+    dos::print_msg(stderr, kMsgBadValue, option, text);
+    dos::exit_program(1);
+  }
+  return static_cast<int>(v);
+}
+
+int info(const std::string& name) {
+  Closer in{picture::picture_open(name.c_str())};
+  if (!in.picture) fail(kMsgCannotRead, name.c_str());
+  dos::print_msg(stdout, kMsgInfo, name.c_str(), handler_label(in.picture->handler), in.picture->width,
+                 in.picture->height, in.picture->subkind);
+  return 0;
+}
+
+int convert(const std::string& from, const std::string& to, int option) {
+  Closer in{picture::picture_open(from.c_str())};
+  if (!in.picture) fail(kMsgCannotRead, from.c_str());
+  const int width = in.picture->width, height = in.picture->height;
+  TempPicture temp(to);
+  if (!same_extension(temp.name(), to)) fail(kMsgCannotCreate, to.c_str());
+  Closer out{picture::picture_create(temp.name().c_str(), width, height, option)};
+  if (!out.picture) fail(kMsgCannotCreate, to.c_str());
+  std::vector<uint32_t> row(static_cast<size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    if (!picture::picture_read_row(in.picture, row.data())) {
+      dos::print_msg(stderr, kMsgRowFailed, from.c_str(), y + 1);
+      dos::exit_program(1);
+    }
+    if (!picture::picture_write_row(out.picture, row.data())) fail(kMsgCannotWrite, to.c_str());
+  }
+  if (!out.close() || !temp.commit()) fail(kMsgCannotWrite, to.c_str());
+  return 0;
+}
+
+// Writes any bitmap as a bottom-up 24-bit BMP file.
+bool write_bmp24(const owl::TDib& dib, const std::string& name) {
+  const int width = dib.Width(), height = dib.Height();
+  const uint32_t stride = static_cast<uint32_t>(owl::dib_stride(width, 24));
+  const uint32_t image = stride * static_cast<uint32_t>(height);
+  dos::OutputFile out;
+  if (!out.open(name)) return false;
+  out.put_u8('B');
+  out.put_u8('M');
+  out.put_u32le(54 + image);
+  out.put_u32le(0);
+  out.put_u32le(54);
+  out.put_u32le(40);
+  out.put_u32le(static_cast<uint32_t>(width));
+  out.put_u32le(static_cast<uint32_t>(height));
+  out.put_u16le(1);
+  out.put_u16le(24);
+  out.put_u32le(0);
+  out.put_u32le(image);
+  out.put_u32le(static_cast<uint32_t>(dib.GetInfoHeader()->biXPelsPerMeter));
+  out.put_u32le(static_cast<uint32_t>(dib.GetInfoHeader()->biYPelsPerMeter));
+  out.put_u32le(0);
+  out.put_u32le(0);
+  std::vector<uint8_t> row(stride, 0);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      owl::RGBQUAD c = dib.PixelColor(x, y);
+      row[3 * size_t(x)] = c.rgbBlue;
+      row[3 * size_t(x) + 1] = c.rgbGreen;
+      row[3 * size_t(x) + 2] = c.rgbRed;
+    }
+    out.write(row.data(), row.size());
+  }
+  return out.commit();
+}
+
+int dib(const std::string& from, const std::string& to) {
+  std::unique_ptr<owl::TDib> bitmap(picture::load_picture_dib(from.c_str()));
+  if (!bitmap) fail(kMsgCannotRead, from.c_str());
+  if (!write_bmp24(*bitmap, to)) fail(kMsgCannotWrite, to.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  std::vector<std::string> words;
+  int option = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--option") {
+      if (i + 1 >= argc) fail(kMsgMissingValue, argv[i]);
+      option = parse_int(argv[i], argv[i + 1]);
+      ++i;
+    } else if (a.size() > 1 && a[0] == '-') {
+      fail(kMsgUnknownOption, argv[i]);
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (words.empty()) usage();
+  const std::string& command = words[0];
+  if (command == "info" && words.size() == 2) return info(words[1]);
+  if (command == "convert" && words.size() == 3) return convert(words[1], words[2], option);
+  if (command == "dib" && words.size() == 3) return dib(words[1], words[2]);
+  usage();
+}
+
+}  // namespace pictool
