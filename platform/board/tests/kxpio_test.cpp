@@ -174,3 +174,29 @@ TEST_F(KxPioTest, LogNumbersContinueAcrossRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+class FolderTest : public boardtest::BoardTest {};
+
+TEST_F(FolderTest, AFolderInUseOrABadConfigFailsTheOpen) {
+  {
+    board::BoardFolder other;  // another holder of the lock
+    ASSERT_EQ(other.open(dir), board::BoardFolder::OpenResult::Ok);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(open("KXPIO$"), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "board stand-in: " + dir + " is in use\n");
+  }
+  config("busy\nshort-send x\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(open("TGMSCSI$"), -1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "board stand-in: " + dir + "/config line 2: needs a decimal number: \"short-send x\"\n");
+  config("busy\n");
+  EXPECT_GE(open("KXPIO$"), 5);  // once mended, the next open reads it
+  std::system(("rm '" + dir + "/memory.bin'").c_str());
+  board::stand_in().shut();
+  EXPECT_EQ(open("KXPIO$"), -1);  // no memory: not installed
+}
+
+}  // namespace
