@@ -45,9 +45,11 @@ std::string hex_address(uint32_t a) {
   return buf;
 }
 
+// Never destroyed: exit handlers of the host tools (their cleanup disables the target,
+// closes the device) may still call into the stand-in after static destructors ran.
 StandIn& stand_in() {
-  static StandIn s;
-  return s;
+  static StandIn* s = new StandIn;
+  return *s;
 }
 
 bool StandIn::ensure_open() {
