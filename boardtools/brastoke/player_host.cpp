@@ -21,7 +21,8 @@ std::string default_player_path() {
 }
 
 int extension_index(std::string_view name) {
-  const std::string_view ext = toolkit::extension_of(toolkit::file_part(name));
+  const std::string file = toolkit::file_part(name);
+  const std::string_view ext = toolkit::extension_of(file);
   if (ext.empty()) return -1;
   for (int i = 0; i < toolkit::EXT_TABLE_BG8_SIZE; ++i)
     if (dos::iequals(ext, toolkit::ext_table_bg8[i])) return i;

@@ -1,0 +1,111 @@
+// A board folder for the host tools' end-to-end runs: created by kx3d-board in the
+// test's scratch folder, with settings, a way to run a tool against it (or a copy of
+// the tool in a folder of its own), and readers of its memory and log.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace e2e {
+
+class BoardTest : public Scratch {
+ protected:
+  void SetUp() override {
+    Scratch::SetUp();
+    board = path("board");
+    ASSERT_EQ(run(dir, "kx3d-board", {"init", board}).code, 0);
+    set_config({});
+  }
+
+  // Replaces the settings; every run counts seconds fast.
+  void set_config(const std::vector<std::string>& lines) {
+    std::string text = "clock fast\n";
+    for (const std::string& l : lines) text += l + "\n";
+    write_file(board + "/config", text);
+  }
+
+  std::string env() const { return "KX3D_BOARD='" + board + "'"; }
+
+  // The tool from the build, against the board.
+  RunResult tool(const std::string& program, const std::vector<std::string>& args) {
+    return run(dir, program, args, env());
+  }
+
+  // A copy of the tool (and the files named) in a folder of its own, run from the
+  // scratch folder: for what the tool looks for beside itself.
+  RunResult tool_copy(const std::string& folder, const std::string& program,
+                      const std::vector<std::string>& beside, const std::vector<std::string>& args) {
+    std::string cmd = "mkdir -p '" + folder + "' && cp '" KX_BIN_DIR "/" + program + "' '" + folder + "/'";
+    for (const std::string& f : beside) cmd += " && cp '" KX_BIN_DIR "/" + f + "' '" + folder + "/'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::string line = "cd '" + dir + "' && " + env() + " '" + folder + "/" + program + "'";
+    for (const std::string& a : args) line += " '" + a + "'";
+    const std::string out = dir + "/.out", err = dir + "/.err";
+    line += " </dev/null >'" + out + "' 2>'" + err + "'";
+    const int st = std::system(line.c_str());
+    RunResult r;
+    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = read_file(out);
+    r.err = read_file(err);
+    return r;
+  }
+
+  std::string memory(uint32_t address, uint32_t count) const {
+    std::ifstream in(board + "/memory.bin", std::ios::binary);
+    in.seekg(address);
+    std::string out(count, '\0');
+    in.read(out.data(), count);
+    return out;
+  }
+  uint32_t u32(uint32_t address) const {
+    const std::string b = memory(address, 4);
+    return static_cast<uint8_t>(b[0]) | (static_cast<uint8_t>(b[1]) << 8) |
+           (static_cast<uint8_t>(b[2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24);
+  }
+  uint16_t u16(uint32_t address) const {
+    const std::string b = memory(address, 2);
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[0]) | (static_cast<uint8_t>(b[1]) << 8));
+  }
+  void poke(uint32_t address, const std::string& bytes) {
+    std::fstream f(board + "/memory.bin", std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(address);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // The log's lines without their sequence numbers.
+  std::vector<std::string> log() const {
+    std::vector<std::string> lines;
+    std::ifstream in(board + "/board.log");
+    for (std::string l; std::getline(in, l);) lines.push_back(l.substr(l.find(' ') + 1));
+    return lines;
+  }
+  // The log lines that begin with one of the prefixes, in order.
+  std::vector<std::string> events(const std::vector<std::string>& prefixes) const {
+    std::vector<std::string> out;
+    for (const std::string& l : log())
+      for (const std::string& p : prefixes)
+        if (l.compare(0, p.size(), p) == 0) {
+          out.push_back(l);
+          break;
+        }
+    return out;
+  }
+  bool logged(const std::string& line) const {
+    const auto l = log();
+    return std::find(l.begin(), l.end(), line) != l.end();
+  }
+
+  std::string board;
+};
+
+inline std::string le32(uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
+  return s;
+}
+
+}  // namespace e2e

@@ -1,0 +1,162 @@
+// drommel against the board stand-in: MIX tracks decoded by the movie player, its
+// endings, Esc at a wait and inside a READ(10), the board reset on every way out, and
+// yallik's report of what the player left.
+#include "board_fixture.h"
+#include "mix_fixture.h"
+
+namespace {
+
+const std::string kBanner = "WENTHAR Version 1.01\narranged for ZARNOMBER Version 1.01\n";
+const std::string kUsage = "Usage: drommel [options] mix_file [mix_file...]\n";
+const std::string kKeys =
+    "Operation:\n"
+    "        (I)             play                        \n"
+    "       (II)             pause                       \n"
+    "       (VI)             goto top & pause            \n"
+    "      (RUN) or [ESC]    exit                        \n";
+
+class Drommel : public e2e::BoardTest {
+ protected:
+  // VRL code of a flat 256x240 picture, made by vrltool.
+  fixture::Bytes frame(uint8_t grey, int level) {
+    e2e::write_file(path("f.yyuv"), std::string(256 * 240 * 3 / 2, static_cast<char>(grey)));
+    EXPECT_EQ(e2e::run(dir, "vrltool", {"compress", "--level", std::to_string(level), "f.yyuv", "f.vrl"}).code, 0);
+    const std::string code = e2e::read_file(path("f.vrl"));
+    return fixture::Bytes(code.begin(), code.end());
+  }
+  void movie(const std::string& name, int frames, int level = 0) {
+    std::vector<fixture::Bytes> codes;
+    const fixture::Bytes code = frame(static_cast<uint8_t>(60 + frames), level);
+    for (int i = 0; i < frames; ++i) codes.push_back(code);
+    e2e::write_file(path(name), fixture::as_string(fixture::mix_image(codes)));
+  }
+  // The last board event of the run is a reset.
+  void expect_reset_last() {
+    const auto kx = events({"KX START", "KX HALT", "KX RESET"});
+    ASSERT_FALSE(kx.empty());
+    EXPECT_EQ(kx.back(), "KX RESET");
+  }
+};
+
+TEST_F(Drommel, PlaysEveryTrackAndEndsWithTheBoardReset) {
+  movie("one.mix", 3);
+  movie("two.mix", 2);
+  const uint32_t first_sectors = static_cast<uint32_t>(e2e::read_file(path("one.mix")).size() / 2048);
+  auto r = tool("drommel", {"one.mix", "two.mix"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, kBanner + kKeys + "終了\n");
+  char second[64];
+  std::snprintf(second, sizeof second, "CD CDB 28 00 00 00 00 %02X 00 00 01 00", first_sectors);
+  const auto ev = events({"KX START", "KX HALT", "KX RESET", "HOST WAIT", "PROG", "CD CDB 00", "CD CDB 43",
+                          "CD CDB 28 00 00 00 00 00 00 00 01", second, "CD CDB 1B"});
+  EXPECT_EQ(ev, (std::vector<std::string>{
+                    "KX RESET",
+                    "HOST WAIT 2",
+                    "KX HALT",
+                    "KX START 0x8100 ZARNOMBER2/WENTHAR",
+                    "HOST WAIT 2",
+                    "KX HALT",
+                    "KX START 0x8060 ZARNOMBER2/WENTHAR",
+                    "CD CDB 00 00 00 00 00 00",
+                    "CD CDB 43 02 00 00 00 00 01 03 24 00",
+                    "CD CDB 28 00 00 00 00 00 00 00 01 00",
+                    second,  // track 2 begins right after track 1
+                    "PROG WENTHAR done tracks=2 frames=5 failures=0 late=0 state=2",
+                    "CD CDB 1B 00 00 00 00 00",
+                    "KX RESET",
+                }));
+  EXPECT_EQ(u16(0x28000), 2);
+  EXPECT_EQ(u32(0x28004), 5u);
+
+  // yallik reports it from a copy of its own, writing yallik.txt beside itself.
+  auto y = tool_copy(path("tools"), "yallik", {}, {});
+  EXPECT_EQ(y.code, 0) << y.out;
+  EXPECT_EQ(e2e::read_file(path("tools/yallik.txt")), "ハードディスクからの転送は間に合っていました。\n");
+}
+
+TEST_F(Drommel, LateAndStoppedPlaysEndAsThePlayerSays) {
+  movie("m.mix", 4);
+  set_config({"late 7"});
+  auto r = tool("drommel", {"m.mix"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, kBanner + kKeys + "転送が間に合いません\n");
+  EXPECT_TRUE(logged("CD CDB DC 00 00 00 00 00 00 00 00 00"));
+  EXPECT_FALSE(logged("CD CDB 1B 00 00 00 00 00"));
+  expect_reset_last();
+  auto y = tool_copy(path("tools"), "yallik", {}, {});
+  EXPECT_EQ(e2e::read_file(path("tools/yallik.txt")),
+            "ハードディスクからの転送が間に合いませんでした。\n作画設定の転送レートを低くしてください。\n"
+            "転送が間に合わなかったフレーム数: 7 (全 4 フレーム中)\n");
+
+  set_config({"stopped 3"});
+  r = tool("drommel", {"m.mix"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, kBanner + kKeys + "終了\n");
+  EXPECT_TRUE(logged("PROG WENTHAR done tracks=1 frames=3 failures=0 late=0 state=1"));
+  EXPECT_EQ(u16(0x28000), 1);
+  expect_reset_last();
+}
+
+TEST_F(Drommel, EscAtAWaitOrInsideAReadEndsTheRunWithTheBoardReset) {
+  movie("m.mix", 60, 0);  // enough code for a READ(10) of several 16-sector pieces
+  struct Case {
+    int phase;
+    bool in_read;
+  };
+  for (const Case c : {Case{1, false}, Case{5, true}}) {
+    SCOPED_TRACE(c.phase);
+    e2e::write_file(board + "/board.log", "");
+    set_config({"key esc after " + std::to_string(c.phase)});
+    auto r = tool("drommel", {"m.mix"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, kBanner + kKeys + "ESC key is hit.\n");
+    const auto cdbs = events({"CD CDB"});
+    ASSERT_FALSE(cdbs.empty());
+    EXPECT_EQ(cdbs.back().substr(0, 9), c.in_read ? "CD CDB 28" : "CD CDB 43");
+    EXPECT_FALSE(logged("PROG WENTHAR done"));
+    if (c.in_read) {
+      // The second READ(10) asks for more than one piece; the run stops after the first.
+      const auto l = log();
+      const auto last = std::find(l.rbegin(), l.rend(), cdbs.back());
+      EXPECT_GT(std::stoi(cdbs.back().substr(31, 2), nullptr, 16), 16);
+      EXPECT_EQ(std::count_if(l.rbegin(), last, [](const std::string& x) { return x.rfind("CD DATA", 0) == 0; }), 1);
+    }
+    expect_reset_last();
+  }
+}
+
+TEST_F(Drommel, UsageAndFileErrors) {
+  movie("m.mix", 1);
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"m.mix", "-B"}, kUsage + kKeys + "オプション(-B)の記述が誤っています\n"},
+      {{"-D"}, kUsage + kKeys},
+      {{"-?", "m.mix"}, kUsage + kKeys},
+      {{"-z", "m.mix"}, kUsage + kKeys + "オプション(-z)は誤りです\n"},
+      {{"-B", "x.bin", "m.mix"}, "ファイル(x.bin)が見つかりません\n"},
+      {{"-bx.bin", "m.mix"}, "ファイル(x.bin)が見つかりません\n"},
+      {{"m.mix", "gone.mix"}, "ファイル(gone.mix)が見つかりません\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    auto r = tool("drommel", c.args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, kBanner + c.out);
+  }
+  EXPECT_TRUE(log().empty()) << "nothing reaches the board before its files are found";
+
+  auto r = e2e::run(dir, "drommel", {"m.mix"}, "KX3D_BOARD='" + path("none") + "'");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, kBanner + "TGKX.SYSが組み込まれていません\n");
+
+  set_config({"fail-start"});
+  r = tool("drommel", {"m.mix"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, kBanner + "KX-3Dの起動に失敗しました\n");
+  expect_reset_last();
+}
+
+}  // namespace
