@@ -38,11 +38,10 @@ inline bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// Runs build/bin/PROGRAM with ARGS in folder DIR; standard input is empty.
-inline RunResult run(const std::string& dir, const std::string& program,
-                     const std::vector<std::string>& args, const std::string& env = "") {
-  std::string cmd = "cd '" + dir + "' && " + env + (env.empty() ? "" : " ") +
-                    "'" KX_BIN_DIR "/" + program + "'";
+// Runs the program at PATH with ARGS in folder DIR; standard input is empty.
+inline RunResult run_program(const std::string& dir, const std::string& path,
+                             const std::vector<std::string>& args, const std::string& env = "") {
+  std::string cmd = "cd '" + dir + "' && " + env + (env.empty() ? "" : " ") + "'" + path + "'";
   for (const auto& a : args) {
     std::string q;
     for (char c : a) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
@@ -58,6 +57,12 @@ inline RunResult run(const std::string& dir, const std::string& program,
   ::unlink(out.c_str());
   ::unlink(err.c_str());
   return r;
+}
+
+// Runs build/bin/PROGRAM with ARGS in folder DIR; standard input is empty.
+inline RunResult run(const std::string& dir, const std::string& program,
+                     const std::vector<std::string>& args, const std::string& env = "") {
+  return run_program(dir, KX_BIN_DIR "/" + program, args, env);
 }
 
 // A fresh temporary folder, removed after the test.
