@@ -1,16 +1,208 @@
-// Placeholder handlers: they take no file and create nothing until the format lands.
-#include "picture/picture.h"
+#include "picture/rgb_ppm.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/dos/files.h"
 
 namespace picture {
 
 namespace {
-int refuse_probe(PictureFile*, FILE*, const uint8_t*) { return 0; }
-int refuse_open(PictureFile*, FILE*, int) { return 0; }
-int refuse_write(PictureFile*, const uint32_t*) { return 0; }
-int refuse_read(PictureFile*, uint32_t*) { return 0; }
-int refuse_close(PictureFile*) { return 0; }
+
+constexpr int kMaxSide = 32767;
+constexpr size_t kSideLine = 512;  // the side file's first line keeps at most 511 characters
+
+bool is_ppm_space(uint8_t b) { return (b >= 9 && b <= 13) || b == 32; }
+
+bool extension_is(const char* name, const char* ext) {
+  size_t len = std::strlen(name);
+  return len >= 4 && name[len - 4] == '.' && dos::iequals(name + len - 3, ext);
+}
+
+// Four integers as "%d %d %d %d" reads them; a value beyond int refuses the line.
+bool four_numbers(const char* line, long out[4]) {
+  const char* p = line;
+  for (int i = 0; i < 4; ++i) {
+    char* end;
+    errno = 0;
+    long v = std::strtol(p, &end, 10);
+    if (end == p || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    out[i] = v;
+    p = end;
+  }
+  return true;
+}
+
+// A decimal number of the PPM header; false when no digit is there. Large values are
+// kept just above the largest size so that they are refused, not wrapped.
+bool ppm_number(const uint8_t* buffer, size_t end, size_t& pos, long& value) {
+  size_t start = pos;
+  value = 0;
+  while (pos < end && buffer[pos] >= '0' && buffer[pos] <= '9') {
+    if (value <= kMaxSide) value = value * 10 + (buffer[pos] - '0');
+    ++pos;
+  }
+  return pos > start;
+}
+
+RgbPpmState* state_of(PictureFile* picture) { return static_cast<RgbPpmState*>(picture->state); }
+
+bool row_fits(long width, size_t room) { return width >= 1 && static_cast<size_t>(width) * 3 <= room; }
+
+int open_reading(PictureFile* picture, FILE* file) {
+  auto s = std::unique_ptr<RgbPpmState>(new (std::nothrow) RgbPpmState);
+  if (!s) return 0;
+  s->file = file;
+  // Both kinds start at the file's first byte, wherever earlier probes left it.
+  if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
+  s->valid = std::fread(s->buffer, 1, kRgbPpmBuffer, file);
+  if (std::ferror(file)) return 0;
+  if (picture->width == 0 && picture->height == 0) {
+    long w, h, max;
+    s->pos = 2;
+    ppm_skip_space(s->buffer, s->valid, s->pos);
+    if (!ppm_number(s->buffer, s->valid, s->pos, w)) return 0;
+    ppm_skip_space(s->buffer, s->valid, s->pos);
+    if (!ppm_number(s->buffer, s->valid, s->pos, h)) return 0;
+    ppm_skip_space(s->buffer, s->valid, s->pos);
+    if (!ppm_number(s->buffer, s->valid, s->pos, max)) return 0;  // samples are one byte whatever it says
+    if (s->pos >= s->valid) return 0;                             // the one byte after the maximum
+    ++s->pos;
+    if (h < 1 || h > kMaxSide || w > kMaxSide || !row_fits(w, kRgbPpmBuffer - s->pos)) return 0;
+    picture->width = static_cast<int16_t>(w);
+    picture->height = static_cast<int16_t>(h);
+  } else if (picture->height < 1 || !row_fits(picture->width, kRgbPpmBuffer)) {
+    return 0;
+  }
+  picture->state = s.release();
+  return 1;
+}
+
+int open_writing(PictureFile* picture, FILE* file, int option) {
+  if (picture->height < 1 || !row_fits(picture->width, kRgbPpmBuffer)) return 0;
+  auto s = std::unique_ptr<RgbPpmState>(new (std::nothrow) RgbPpmState);
+  if (!s) return 0;
+  s->file = file;
+  picture->subkind = static_cast<int16_t>(option);
+  size_t len = std::strlen(picture->name);
+  if (len >= 3 && dos::iequals(picture->name + len - 3, "rgb")) {
+    FILE* side = dos::create_file(rgb_side_file_name(picture->name), "w");
+    if (!side) return 0;
+    bool ok = std::fprintf(side, "%d %d 0 0\n", picture->width, picture->height) > 0 && !std::ferror(side);
+    if (std::fclose(side) != 0 || !ok) return 0;
+  } else {
+    std::fprintf(file, "P6\n%ld %ld\n255\n", static_cast<long>(picture->width), static_cast<long>(picture->height));
+    if (std::ferror(file)) return 0;
+  }
+  picture->state = s.release();
+  return 1;
+}
+
 }  // namespace
 
-const PictureHandler rgbppm_handler = {"RGB|PPM", refuse_probe, refuse_open, refuse_write, refuse_read, refuse_close};
+void ppm_skip_space(const uint8_t* buffer, size_t end, size_t& pos) {
+  while (pos < end) {
+    if (is_ppm_space(buffer[pos])) {
+      ++pos;
+    } else if (buffer[pos] == '#') {
+      while (pos < end && buffer[pos] != '\n') ++pos;
+    } else {
+      break;
+    }
+  }
+}
+
+std::string rgb_side_file_name(const char* name) {
+  std::string side(name);
+  side.replace(side.size() >= 3 ? side.size() - 3 : 0, 3, "IPR");
+  return side;
+}
+
+int rgbppm_probe(PictureFile* picture, FILE*, const uint8_t* first_bytes) {
+  if (extension_is(picture->name, "rgb")) {
+    FILE* side = dos::open_existing(rgb_side_file_name(picture->name), "r");
+    if (!side) return 0;
+    char line[kSideLine];
+    long v[4];
+    bool ok = std::fgets(line, sizeof line, side) && four_numbers(line, v);
+    std::fclose(side);
+    if (!ok || v[0] < 1 || v[1] < 1 || v[0] > kMaxSide || v[1] > kMaxSide) return 0;
+    picture->width = static_cast<int16_t>(v[0]);
+    picture->height = static_cast<int16_t>(v[1]);
+  } else if (extension_is(picture->name, "ppm")) {
+    if (first_bytes[0] != 'P' || first_bytes[1] != '6') return 0;
+    picture->width = 0;
+    picture->height = 0;
+  } else {
+    return 0;
+  }
+  picture->subkind = 1;
+  picture->handler = &rgbppm_handler;
+  return 1;
+}
+
+int rgbppm_open(PictureFile* picture, FILE* file, int option) {
+  return picture->mode == 0 ? open_reading(picture, file) : open_writing(picture, file, option);
+}
+
+int rgbppm_read_row(PictureFile* picture, uint32_t* row) {
+  RgbPpmState* s = state_of(picture);
+  size_t need = static_cast<size_t>(picture->width) * 3;
+  if (s->failed || s->valid - s->pos < need) {
+    // The data ended (or could not be read) before this row.
+    s->failed = true;
+    for (int x = 0; x < picture->width; ++x) row[x] = 0;
+    return 0;
+  }
+  const uint8_t* p = s->buffer + s->pos;
+  for (int x = 0; x < picture->width; ++x, p += 3) row[x] = rgb_to_pixel(p[0], p[1], p[2]);
+  s->pos += need;
+  if (s->valid - s->pos < need) {
+    size_t keep = s->valid - s->pos;
+    std::memmove(s->buffer, s->buffer + s->pos, keep);
+    s->valid = keep + std::fread(s->buffer + keep, 1, kRgbPpmBuffer - keep, s->file);
+    s->pos = 0;
+    if (std::ferror(s->file)) s->failed = true;  // fails the next row, should one be read
+  }
+  return 1;
+}
+
+int rgbppm_write_row(PictureFile* picture, const uint32_t* row) {
+  RgbPpmState* s = state_of(picture);
+  size_t need = static_cast<size_t>(picture->width) * 3;
+  if (s->failed) return 0;
+  if (kRgbPpmBuffer - s->pos < need) {
+    if (std::fwrite(s->buffer, 1, s->pos, s->file) != s->pos) s->failed = true;
+    s->pos = 0;
+  }
+  uint8_t* p = s->buffer + s->pos;
+  for (int x = 0; x < picture->width; ++x, p += 3) {
+    p[0] = static_cast<uint8_t>(row[x] >> 16);
+    p[1] = static_cast<uint8_t>(row[x] >> 24);
+    p[2] = static_cast<uint8_t>(row[x] >> 8);
+  }
+  s->pos += need;
+  return s->failed ? 0 : 1;
+}
+
+int rgbppm_close(PictureFile* picture) {
+  RgbPpmState* s = state_of(picture);
+  bool ok = true;
+  if (picture->mode == 1) {
+    ok = !s->failed && std::fwrite(s->buffer, 1, s->pos, s->file) == s->pos && std::fflush(s->file) == 0 &&
+         !std::ferror(s->file);
+  }
+  if (std::fclose(s->file) != 0 && picture->mode == 1) ok = false;
+  delete s;
+  picture->state = nullptr;
+  return ok ? 1 : 0;
+}
+
+const PictureHandler rgbppm_handler = {"RGB|PPM", rgbppm_probe, rgbppm_open, rgbppm_write_row, rgbppm_read_row,
+                                       rgbppm_close};
 
 }  // namespace picture

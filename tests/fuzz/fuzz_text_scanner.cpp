@@ -1,34 +1,23 @@
 // Feeds arbitrary bytes to the text token reader as a file and reads it to its end,
 // by tokens and lines chosen from the data, into a small buffer: every copy stays
 // inside the buffer and is terminated, and every read moves forward.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "movieconv/text_scanner.h"
-
-namespace {
-
-void make_scratch_folder() {
-  // Inside the current folder, which the fuzz run owns and removes.
-  char tmpl[] = "kxfuzz-text-XXXXXX";
-  if (!::mkdtemp(tmpl) || ::chdir(tmpl) != 0) std::abort();
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (make_scratch_folder(), true);
-  (void)ready;
-  FILE* fp = std::fopen("input.txt", "wb");
+  static const std::string input = fuzz_scratch::file("text", "input.txt");
+  FILE* fp = std::fopen(input.c_str(), "wb");
   if (!fp) return 0;
   if (size) std::fwrite(data, 1, size, fp);
   std::fclose(fp);
 
-  movieconv::TextScanner s("input.txt");
+  movieconv::TextScanner s(input.c_str());
   if (s.is_open() != (size > 0)) std::abort();
   constexpr size_t kOut = 12;
   char out[kOut + 4];
