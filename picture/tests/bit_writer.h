@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace picture_test {
+namespace format_test {
 
 class BitWriter {
  public:
@@ -77,4 +77,4 @@ constexpr uint32_t pixel(uint32_t r, uint32_t g, uint32_t b, uint32_t mask = 0) 
   return (g << 24) | (r << 16) | (b << 8) | mask;
 }
 
-}  // namespace picture_test
+}  // namespace format_test

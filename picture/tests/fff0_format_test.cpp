@@ -10,10 +10,10 @@
 
 namespace {
 
-using picture_test::Picture;
-using picture_test::pixel;
+using format_test::Picture;
+using format_test::pixel;
 
-class Fff0Test : public picture_test::ScratchFolder {};
+class Fff0Test : public format_test::ScratchFolder {};
 
 std::string header(const std::string& w, const std::string& h) {
   std::string out(1024, ' ');
@@ -42,7 +42,7 @@ TEST_F(Fff0Test, ReadsSizeAndPixels) {
   Picture p;
   const picture::PictureHandler* handler;
   int subkind;
-  ASSERT_TRUE(picture_test::read_picture(write("a.dat", header("0100", "00f0") + pixels(256 * 240)), p, &handler,
+  ASSERT_TRUE(format_test::read_picture(write("a.dat", header("0100", "00f0") + pixels(256 * 240)), p, &handler,
                                          &subkind));
   EXPECT_EQ(handler, &picture::fff0_handler);
   EXPECT_EQ(subkind, 1);
@@ -87,13 +87,13 @@ TEST_F(Fff0Test, RefusesSizesItCannotHoldAndFailsRowsPastTheData) {
       {"0000", "0001"}, {"0001", "0000"}, {"1001", "0001"}, {"FFFF", "0001"}, {"0001", "8000"}};
   for (const auto& [w, h] : sizes) {
     Picture p;
-    EXPECT_FALSE(picture_test::read_picture(write("s.dat", header(w, h) + pixels(16)), p)) << w << " " << h;
+    EXPECT_FALSE(format_test::read_picture(write("s.dat", header(w, h) + pixels(16)), p)) << w << " " << h;
   }
   Picture p;
-  EXPECT_FALSE(picture_test::read_picture(write("short.dat", header("0001", "0001").substr(0, 1000)), p));
-  EXPECT_TRUE(picture_test::read_picture(write("max.dat", header("1000", "0001") + pixels(4096)), p));
+  EXPECT_FALSE(format_test::read_picture(write("short.dat", header("0001", "0001").substr(0, 1000)), p));
+  EXPECT_TRUE(format_test::read_picture(write("max.dat", header("1000", "0001") + pixels(4096)), p));
 
-  ASSERT_TRUE(picture_test::read_picture(write("cut.dat", header("0003", "0004") + pixels(10)), p));
+  ASSERT_TRUE(format_test::read_picture(write("cut.dat", header("0003", "0004") + pixels(10)), p));
   EXPECT_EQ(p.ok, (std::vector<bool>{true, true, true, false}));
   EXPECT_EQ(p.rows[3], std::vector<uint32_t>(3, 0));
 }

@@ -12,8 +12,8 @@
 
 namespace {
 
-using picture_test::Picture;
-using picture_test::pixel;
+using format_test::Picture;
+using format_test::pixel;
 
 std::string header16(int w, int h) {
   return "image\r\nmod rln\r\npxn " + std::to_string(w) + " " + std::to_string(h) +
@@ -31,7 +31,7 @@ std::string pic16(int w, int h, const std::vector<std::pair<uint16_t, uint16_t>>
   return header16(w, h) + be32(static_cast<uint32_t>(data.size())) + data;
 }
 
-class PicFormatTest : public picture_test::ScratchFolder {};
+class PicFormatTest : public format_test::ScratchFolder {};
 
 constexpr uint16_t kC = 0xF800, kD = 0x003E;  // green 31, blue 31
 constexpr uint32_t kCp = pixel(0, 255, 0), kDp = pixel(0, 0, 255);
@@ -40,7 +40,7 @@ TEST_F(PicFormatTest, RunsContinueAcrossRows) {
   Picture p;
   const picture::PictureHandler* handler;
   int subkind;
-  ASSERT_TRUE(picture_test::read_picture(write("r.pic", pic16(4, 2, {{kC, 6}, {kD, 0}, {kD, 2}})), p, &handler,
+  ASSERT_TRUE(format_test::read_picture(write("r.pic", pic16(4, 2, {{kC, 6}, {kD, 0}, {kD, 2}})), p, &handler,
                                          &subkind));
   EXPECT_EQ(handler, &picture::pic_handler);
   EXPECT_EQ(subkind, picture::PIC_MOD_RLN);
@@ -60,7 +60,7 @@ TEST_F(PicFormatTest, RefusesFilesThatAreNotItsLayout) {
   };
   for (const auto& [what, data] : cases) {
     Picture p;
-    EXPECT_FALSE(picture_test::read_picture(write("bad.pic", data), p)) << what;
+    EXPECT_FALSE(format_test::read_picture(write("bad.pic", data), p)) << what;
   }
 }
 
@@ -83,7 +83,7 @@ TEST_F(PicFormatTest, RowsFailWhereTheDataEnds) {
   };
   for (const auto& c : cases) {
     Picture p;
-    ASSERT_TRUE(picture_test::read_picture(write("cut.pic", c.data), p)) << c.what;
+    ASSERT_TRUE(format_test::read_picture(write("cut.pic", c.data), p)) << c.what;
     EXPECT_EQ(p.ok, c.ok) << c.what;
     for (const auto& row : p.rows)
       for (uint32_t px : row) EXPECT_NE(px, 0xDEADBEEFu) << c.what;
@@ -96,13 +96,13 @@ std::string data_of(const std::string& file) { return file.substr(file.find('\x1
 TEST_F(PicFormatTest, WriterSplitsRunsAtTheirLimits) {
   // 70,000 equal pixels as 7,000 x 10: records (c, 65535) and (c, 4465), data length 8.
   std::vector<std::vector<uint32_t>> rows(10, std::vector<uint32_t>(7000, kCp));
-  ASSERT_TRUE(picture_test::write_picture(path("long.pic"), rows));
+  ASSERT_TRUE(format_test::write_picture(path("long.pic"), rows));
   std::string file = read(path("long.pic"));
   EXPECT_EQ(file.find('\x1A'), 118u);  // "pxn 7000 10" is as long as "pxn 256 240"
   EXPECT_EQ(data_of(file), be32(8) + be32(0xF800FFFF) + be32(0xF8001171));
 
   // 200 equal pixels in the 32-bit layout: runs 127 and 73.
-  ASSERT_TRUE(picture_test::write_picture(path("w25.pic"), {std::vector<uint32_t>(200, pixel(1, 2, 3, 0x80))},
+  ASSERT_TRUE(format_test::write_picture(path("w25.pic"), {std::vector<uint32_t>(200, pixel(1, 2, 3, 0x80))},
                                           picture::kPic25Option));
   file = read(path("w25.pic"));
   EXPECT_NE(file.find("cst {\r\ngrn 8\r\nred 8\r\nblu 8\r\ntrp 1\r\n}\r\ndst {\r\ncol 25\r\nlen 7\r\n}"),
@@ -124,19 +124,19 @@ TEST_F(PicFormatTest, RoundTripsBothLayouts) {
     }
   for (int option : {0, picture::kPic25Option}) {
     std::string name = path("rt" + std::to_string(option) + ".pic");
-    ASSERT_TRUE(picture_test::write_picture(name, rows, option)) << option;
+    ASSERT_TRUE(format_test::write_picture(name, rows, option)) << option;
     Picture back;
     const picture::PictureHandler* handler;
-    ASSERT_TRUE(picture_test::read_picture(name, back, &handler)) << option;
+    ASSERT_TRUE(format_test::read_picture(name, back, &handler)) << option;
     EXPECT_EQ(handler, option ? &picture::pic25_handler : &picture::pic_handler);
     EXPECT_EQ(back.rows, rows) << option;
     EXPECT_EQ(back.ok, std::vector<bool>(40, true));
   }
   // The 32-bit layout keeps all 24 colour bits.
   std::vector<std::vector<uint32_t>> fine = {{pixel(1, 2, 3), pixel(254, 253, 252, 0xFF), pixel(1, 2, 3)}};
-  ASSERT_TRUE(picture_test::write_picture(path("fine.pic"), fine, picture::kPic25Option));
+  ASSERT_TRUE(format_test::write_picture(path("fine.pic"), fine, picture::kPic25Option));
   Picture back;
-  ASSERT_TRUE(picture_test::read_picture(path("fine.pic"), back));
+  ASSERT_TRUE(format_test::read_picture(path("fine.pic"), back));
   EXPECT_EQ(back.rows, fine);
 }
 
@@ -146,7 +146,7 @@ TEST_F(PicFormatTest, WriterReportsWriteErrors) {
     std::string name = path("full" + std::to_string(option) + ".pic");
     ASSERT_EQ(symlink("/dev/full", name.c_str()), 0);
     std::vector<std::vector<uint32_t>> rows(3, std::vector<uint32_t>(16, kCp));
-    EXPECT_FALSE(picture_test::write_picture(name, rows, option)) << option;
+    EXPECT_FALSE(format_test::write_picture(name, rows, option)) << option;
   }
 }
 

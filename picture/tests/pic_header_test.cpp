@@ -10,9 +10,9 @@
 namespace {
 
 using picture::PicHeader;
-using picture_test::pixel;
+using format_test::pixel;
 
-class PicHeaderTest : public picture_test::ScratchFolder {
+class PicHeaderTest : public format_test::ScratchFolder {
  protected:
   // Parses the header text; the result and what follows it in the file.
   int parse(const std::string& text, PicHeader& h, std::string* rest = nullptr) {

@@ -1,4 +1,5 @@
-// Reading and writing whole pictures through the picture interface in tests.
+// Reading and writing whole pictures row by row, with each row's result, in the format
+// handler tests.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 
 #include "picture/picture.h"
 
-namespace picture_test {
+namespace format_test {
 
 struct Picture {
   int width = 0, height = 0;
@@ -43,4 +44,4 @@ inline bool write_picture(const std::string& name, const std::vector<std::vector
   return picture::picture_close(p) != 0 && ok;
 }
 
-}  // namespace picture_test
+}  // namespace format_test

@@ -11,10 +11,10 @@
 
 namespace {
 
-using picture_test::Picture;
-using picture_test::pixel;
+using format_test::Picture;
+using format_test::pixel;
 
-class RgbPpmTest : public picture_test::ScratchFolder {};
+class RgbPpmTest : public format_test::ScratchFolder {};
 
 // Pixel bytes red, green, blue; pixel i of the data has red i, green 2i, blue 3i (mod 256).
 std::string pixels(size_t count) {
@@ -35,7 +35,7 @@ TEST_F(RgbPpmTest, RawRgbTakesItsSizeFromTheSideFile) {
   int subkind;
   // The bytes begin "image", which the PIC probe reads past; the pixels still start at byte 0.
   std::string data = "image" + pixels(256 * 240).substr(5);
-  ASSERT_TRUE(picture_test::read_picture(write("pic.RGB", data), p, &handler, &subkind));
+  ASSERT_TRUE(format_test::read_picture(write("pic.RGB", data), p, &handler, &subkind));
   EXPECT_EQ(handler, &picture::rgbppm_handler);
   EXPECT_EQ(subkind, 1);
   ASSERT_EQ(p.width, 256);
@@ -52,15 +52,15 @@ TEST_F(RgbPpmTest, SideFilesWithoutAUsableSizeAreRefused) {
   for (const char* line : lines) {
     write("p.ipr", line);
     Picture p;
-    EXPECT_FALSE(picture_test::read_picture(path("p.rgb"), p)) << line;
+    EXPECT_FALSE(format_test::read_picture(path("p.rgb"), p)) << line;
   }
   // A row above 4,096 bytes is refused by the open.
   write("p.ipr", "1366 1 0 0");
   Picture p;
-  EXPECT_FALSE(picture_test::read_picture(path("p.rgb"), p));
+  EXPECT_FALSE(format_test::read_picture(path("p.rgb"), p));
   write("p.ipr", "1365 1 0 0");
   write("p.rgb", pixels(1365));
-  EXPECT_TRUE(picture_test::read_picture(path("p.rgb"), p));
+  EXPECT_TRUE(format_test::read_picture(path("p.rgb"), p));
 }
 
 TEST_F(RgbPpmTest, RawRgbWithoutSideFileGoesToTheNextHandlers) {
@@ -71,7 +71,7 @@ TEST_F(RgbPpmTest, RawRgbWithoutSideFileGoesToTheNextHandlers) {
   data += "\x11\x22\x33\x44";
   Picture p;
   const picture::PictureHandler* handler;
-  ASSERT_TRUE(picture_test::read_picture(write("lone.rgb", data), p, &handler));
+  ASSERT_TRUE(format_test::read_picture(write("lone.rgb", data), p, &handler));
   EXPECT_EQ(handler, &picture::fff0_handler);
 }
 
@@ -95,7 +95,7 @@ TEST_F(RgbPpmTest, ReadsPpmHeaders) {
   for (const auto& c : cases) {
     Picture p;
     std::string name = write("h.ppm", c.header + pixels(12));
-    bool opened = picture_test::read_picture(name, p);
+    bool opened = format_test::read_picture(name, p);
     EXPECT_EQ(opened, c.width != 0) << c.what;
     if (!opened || !c.width) continue;
     EXPECT_EQ(p.width, c.width) << c.what;
@@ -106,13 +106,13 @@ TEST_F(RgbPpmTest, ReadsPpmHeaders) {
   // The first row must fit beside the header in the 4,096-byte buffer.
   Picture p;
   std::string h = "P6 1361 1 255\n";  // 14 bytes: 4,082 bytes are left, 1,360 pixels
-  EXPECT_FALSE(picture_test::read_picture(write("w.ppm", h + pixels(1361)), p));
+  EXPECT_FALSE(format_test::read_picture(write("w.ppm", h + pixels(1361)), p));
   h = "P6 1360 1 255\n";
-  EXPECT_TRUE(picture_test::read_picture(write("w.ppm", h + pixels(1360)), p));
+  EXPECT_TRUE(format_test::read_picture(write("w.ppm", h + pixels(1360)), p));
   EXPECT_EQ(p.rows[0][1359], pixel_at(1359));
   // Not P6, or another extension: not this handler's.
-  EXPECT_FALSE(picture_test::read_picture(write("p3.ppm", "P3 1 1 255\n1 2 3\n"), p));
-  EXPECT_FALSE(picture_test::read_picture(write("x.pnm", "P6 1 1 255\n123"), p));
+  EXPECT_FALSE(format_test::read_picture(write("p3.ppm", "P3 1 1 255\n1 2 3\n"), p));
+  EXPECT_FALSE(format_test::read_picture(write("x.pnm", "P6 1 1 255\n123"), p));
 }
 
 TEST_F(RgbPpmTest, RowsFailWhereTheDataEnds) {
@@ -120,7 +120,7 @@ TEST_F(RgbPpmTest, RowsFailWhereTheDataEnds) {
   std::string header = "P6 1000 7 255\n";
   std::string name = write("cut.ppm", header + pixels(1000 * 7 - 1));
   Picture p;
-  ASSERT_TRUE(picture_test::read_picture(name, p));
+  ASSERT_TRUE(format_test::read_picture(name, p));
   EXPECT_EQ(p.ok, (std::vector<bool>{true, true, true, true, true, true, false}));
   EXPECT_EQ(p.rows[5][999], pixel_at(5999));
   EXPECT_EQ(p.rows[6], std::vector<uint32_t>(1000, 0));
@@ -130,33 +130,33 @@ TEST_F(RgbPpmTest, WritesAndReadsBack) {
   std::vector<std::vector<uint32_t>> rows(240, std::vector<uint32_t>(256));
   for (size_t i = 0; i < 256 * 240; ++i) rows[i / 256][i % 256] = pixel_at(i) | (i & 1 ? 0x5A : 0);
 
-  ASSERT_TRUE(picture_test::write_picture(path("out.ppm"), rows, 7));
+  ASSERT_TRUE(format_test::write_picture(path("out.ppm"), rows, 7));
   std::string file = read(path("out.ppm"));
   EXPECT_EQ(file.substr(0, 15), "P6\n256 240\n255\n");
   EXPECT_EQ(file.size(), 15u + 184320u);
   EXPECT_EQ(file.substr(15), pixels(256 * 240));
 
-  ASSERT_TRUE(picture_test::write_picture(path("out.rgb"), rows));
+  ASSERT_TRUE(format_test::write_picture(path("out.rgb"), rows));
   EXPECT_EQ(read(path("out.rgb")), pixels(256 * 240));
   EXPECT_EQ(read(path("out.IPR")), "256 240 0 0\n");
 
   for (const char* name : {"out.ppm", "out.rgb"}) {
     Picture back;
-    ASSERT_TRUE(picture_test::read_picture(path(name), back)) << name;
+    ASSERT_TRUE(format_test::read_picture(path(name), back)) << name;
     for (size_t i = 0; i < 256 * 240; ++i) ASSERT_EQ(back.rows[i / 256][i % 256], pixel_at(i)) << name << i;
   }
 }
 
 TEST_F(RgbPpmTest, WriterReportsErrorsAndRefusesRowsItCannotHold) {
   std::vector<std::vector<uint32_t>> wide(1, std::vector<uint32_t>(1366));
-  EXPECT_FALSE(picture_test::write_picture(path("wide.ppm"), wide));
+  EXPECT_FALSE(format_test::write_picture(path("wide.ppm"), wide));
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   ASSERT_EQ(symlink("/dev/full", path("full.ppm").c_str()), 0);
   ASSERT_EQ(symlink("/dev/full", path("full.rgb").c_str()), 0);
   ASSERT_EQ(symlink("/dev/full", path("full.IPR").c_str()), 0);
   std::vector<std::vector<uint32_t>> rows(3, std::vector<uint32_t>(16));
-  EXPECT_FALSE(picture_test::write_picture(path("full.ppm"), rows));
-  EXPECT_FALSE(picture_test::write_picture(path("full.rgb"), rows));  // the side file fails the open
+  EXPECT_FALSE(format_test::write_picture(path("full.ppm"), rows));
+  EXPECT_FALSE(format_test::write_picture(path("full.rgb"), rows));  // the side file fails the open
 }
 
 }  // namespace

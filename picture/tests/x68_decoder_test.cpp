@@ -10,8 +10,8 @@
 namespace {
 
 using picture::X68State;
-using picture_test::BitWriter;
-using picture_test::pixel;
+using format_test::BitWriter;
+using format_test::pixel;
 
 constexpr uint32_t kBlack = pixel(0, 0, 0), kWhite = pixel(255, 255, 255), kBlue = pixel(0, 0, 255),
                    kRed = pixel(255, 0, 0);
@@ -23,7 +23,7 @@ BitWriter header(uint16_t width, uint16_t height) {
   return w;
 }
 
-class X68Test : public picture_test::ScratchFolder {
+class X68Test : public format_test::ScratchFolder {
  protected:
   void TearDown() override {
     if (file_) std::fclose(file_);
