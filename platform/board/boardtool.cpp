@@ -38,13 +38,24 @@ constexpr const char* kMsgCannotWrite = "kx3d-board: cannot write %s\n";
 constexpr uint32_t kResultAddress = 0x28000;
 constexpr uint32_t kResultSize = 132;
 
+// A number in decimal, or in hex after "0x".
 bool parse_u32(std::string_view s, uint32_t* v) {
-  std::string t(s);
-  if (t.empty() || t[0] == '-' || t[0] == '+') return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long n = std::strtoull(t.c_str(), &end, 0);
-  if (errno != 0 || *end != 0 || n > 0xFFFFFFFFull) return false;
+  unsigned base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  if (s.empty() || s.size() > 10) return false;
+  uint64_t n = 0;
+  for (char c : s) {
+    unsigned d;
+    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+    else return false;
+    n = n * base + d;
+  }
+  if (n > 0xFFFFFFFFull) return false;
   *v = static_cast<uint32_t>(n);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/board/standin.h"
 #include "platform/dos/services.h"
+#include "platform/dos/textout.h"
 
 #include <unistd.h>
 
@@ -24,8 +25,14 @@ std::string identifier_at_load(std::span<const uint8_t> mem) {
   return id.empty() ? std::string("-") : id;
 }
 
-[[noreturn]] void fail_99(const std::string& message) {
-  std::fprintf(stderr, "board stand-in: %s\n", message.c_str());
+// The stand-in's messages, on the standard error.
+constexpr const char* kMsgInUse = "board stand-in: %s is in use\n";
+constexpr const char* kMsgConfigLine = "board stand-in: %s line %zu: %s: \"%s\"\n";
+constexpr const char* kMsgScriptUnreadable = "board stand-in: script %s cannot be read\n";
+constexpr const char* kMsgScriptLine = "board stand-in: script %s line %zu: %s: \"%s\"\n";
+constexpr const char* kMsgUnknownEntry = "board stand-in: call of an unknown entry point %08X\n";
+
+[[noreturn]] void exit_99() {
   std::fflush(stdout);
   std::fflush(stderr);
   dos::restore_keyboard();
@@ -58,7 +65,7 @@ bool StandIn::ensure_open() {
   if (dir == nullptr || *dir == 0) return false;
   BoardFolder::OpenResult r = folder_.open(dir);
   if (r == BoardFolder::OpenResult::InUse) {
-    std::fprintf(stderr, "board stand-in: %s is in use\n", dir);
+    dos::print_msg(stderr, kMsgInUse, dir);
     return false;
   }
   if (r != BoardFolder::OpenResult::Ok) return false;
@@ -66,8 +73,8 @@ bool StandIn::ensure_open() {
   std::string config = read_text_file(folder_.path("config")).value_or("");
   LineError err;
   if (!parse_settings(config, &settings_, &err)) {
-    std::fprintf(stderr, "board stand-in: %s line %zu: %s: \"%s\"\n",
-                 folder_.path("config").c_str(), err.line, err.why.c_str(), err.text.c_str());
+    dos::print_msg(stderr, kMsgConfigLine, folder_.path("config").c_str(), err.line,
+                   err.why.c_str(), err.text.c_str());
     folder_.close();
     settings_ = Settings{};
     return false;
@@ -75,11 +82,15 @@ bool StandIn::ensure_open() {
   if (!settings_.script.empty()) {
     std::string path = folder_.path(settings_.script);
     auto text = read_text_file(path);
-    if (!text) fail_99("script " + path + " cannot be read");
+    if (!text) {
+      dos::print_msg(stderr, kMsgScriptUnreadable, path.c_str());
+      exit_99();
+    }
     std::vector<ScriptLine> lines;
     if (!parse_script(*text, &lines, &err)) {
-      fail_99("script " + path + " line " + std::to_string(err.line) + ": " + err.why + ": \"" +
-              err.text + "\"");
+      dos::print_msg(stderr, kMsgScriptLine, path.c_str(), err.line, err.why.c_str(),
+                     err.text.c_str());
+      exit_99();
     }
     script_ = make_script_job(std::move(lines));
     script_ctx_ = std::make_unique<JobContext>("SCRIPT", memory(),
@@ -108,9 +119,8 @@ int32_t StandIn::ioctl(dos::Device d, int subfunction, void* buffer, uint32_t co
 
 void StandIn::far_call(uint32_t entry, dos::TargetRequest* request) {
   if (!usable_ || !target_.key_registered() || entry != Target::kEntryKey) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(entry));
-    fail_99(std::string("call of an unknown entry point ") + buf);
+    dos::print_msg(stderr, kMsgUnknownEntry, static_cast<unsigned>(entry));
+    exit_99();
   }
   target_.call(*this, request);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/board/standin.h"
 #include "platform/dos/services.h"
+#include "platform/dos/textout.h"
 
 namespace board {
 
@@ -32,6 +33,7 @@ enum : uint8_t {
 
 constexpr uint8_t kNoOperation = 0x08;  // message byte when the initiator has none
 constexpr uint32_t kIdleLimit = 1000;
+constexpr const char* kMsgIdle = "board stand-in: the board is idle\n";
 
 uint32_t count16(const dos::TargetRequest* r) {
   return static_cast<uint32_t>(r->b[4]) | (static_cast<uint32_t>(r->b[5]) << 8);
@@ -60,7 +62,7 @@ bool is_waited(uint8_t f) {
 
 [[noreturn]] void idle_guard(StandIn& board) {
   board.log("TG IDLE");
-  std::fprintf(stderr, "board stand-in: the board is idle\n");
+  dos::print_msg(stderr, "%s", kMsgIdle);
   std::fflush(stdout);
   std::fflush(stderr);
   dos::restore_keyboard();

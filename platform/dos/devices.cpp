@@ -6,6 +6,7 @@
 
 #include "platform/dos/files.h"
 #include "platform/dos/services.h"
+#include "platform/dos/textout.h"
 
 namespace dos {
 
@@ -37,7 +38,7 @@ bool device_for_name(std::string_view name, Device* device) {
 void far_call(uint32_t entry, TargetRequest* request) {
   const DeviceDriver* d = device_driver();
   if (d == nullptr) {
-    std::fprintf(stderr, "far call to an unknown entry %08X\n", static_cast<unsigned>(entry));
+    print_msg(stderr, "far call to an unknown entry point %08X\n", static_cast<unsigned>(entry));
     std::fflush(stdout);
     std::fflush(stderr);
     restore_keyboard();

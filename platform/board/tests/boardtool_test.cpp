@@ -72,6 +72,8 @@ TEST_F(BoardToolTest, DumpAndResultReadBoardMemory) {
   EXPECT_EQ(out, "00FFFFFE: 00 00\n");
   std::string err;
   EXPECT_EQ(run({"dump", dir, "0x1000000", "1"}, nullptr, &err), 1);
+  EXPECT_EQ(run({"dump", dir, "010", "0x2"}, &out), 0);
+  EXPECT_EQ(out, "0000000A: 00 00\n");  // no octal
   EXPECT_EQ(run({"dump", dir, "zz", "1"}, nullptr, &err), 1);
   EXPECT_EQ(err, "kx3d-board: 'zz' is no number\n");
   EXPECT_EQ(run({"log", dir}, &out), 0);
