@@ -56,11 +56,11 @@ int16_t board_status() {
 
 void board_write(uint32_t address, uint16_t count, const void* buffer) {
   LinkState& s = link_state();
-  const char* failure =
-      s.variant == LinkVariant::Movie ? msg::PROGRAM_WRITE_FAILED : msg::WRITE_FAILED;
-  if (!send_packet(BOARD_CMD_WRITE, count, address, BOARD_PACKET_FULL)) board_fatal(failure);
-  if (device_ioctl(s.handle, 3, const_cast<void*>(buffer), count) != count)
-    board_fatal(failure);
+  if (!send_packet(BOARD_CMD_WRITE, count, address, BOARD_PACKET_FULL) ||
+      device_ioctl(s.handle, 3, const_cast<void*>(buffer), count) != count) {
+    if (s.variant == LinkVariant::Movie) board_fatal(msg::PROGRAM_WRITE_FAILED);
+    board_fatal(msg::WRITE_FAILED);
+  }
 }
 
 void board_start(uint32_t entry) {
