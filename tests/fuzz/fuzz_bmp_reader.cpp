@@ -1,0 +1,27 @@
+// Feeds arbitrary bytes to the BMP handler as a picture file: probe, open and every row,
+// until a row fails. Refusing the file or a row is a defined outcome.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "picture/bmp_format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  uint8_t first_bytes[32] = {};
+  for (size_t i = 0; i < size && i < sizeof first_bytes; ++i) first_bytes[i] = data[i];
+  if (size == 0) return 0;
+  FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+  if (!file) return 0;
+  picture::PictureFile picture;
+  if (!picture::bmp_probe(&picture, file, first_bytes) || !picture::bmp_open(&picture, file, 0)) {
+    std::fclose(file);
+    return 0;
+  }
+  if (!picture::picture_size_ok(picture.width, picture.height)) std::abort();
+  std::vector<uint32_t> row(static_cast<size_t>(picture.width));
+  for (int y = 0; y < picture.height; ++y)
+    if (!picture::bmp_read_row(&picture, row.data())) break;
+  picture::bmp_close(&picture);
+  return 0;
+}
