@@ -140,6 +140,18 @@ TEST_F(PicFormatTest, RoundTripsBothLayouts) {
   EXPECT_EQ(back.rows, fine);
 }
 
+TEST_F(PicFormatTest, WriterReducesColoursRowByRow) {
+  // Method 1 (ordered 2 x 2) on the value 104: levels 12 where t is 0 or 2 and 13 where
+  // t is 4 or 6; the second row takes the matrix's second row.
+  std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(2, pixel(104, 104, 104, 0x33)));
+  ASSERT_TRUE(format_test::write_picture(path("dith.pic"), rows, 1));
+  Picture back;
+  ASSERT_TRUE(format_test::read_picture(path("dith.pic"), back));
+  const uint32_t l12 = pixel(99, 99, 99), l13 = pixel(107, 107, 107);
+  EXPECT_EQ(back.rows[0], (std::vector<uint32_t>{l12, l13}));
+  EXPECT_EQ(back.rows[1], (std::vector<uint32_t>{l13, l12}));
+}
+
 TEST_F(PicFormatTest, WriterReportsWriteErrors) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   for (int option : {0, picture::kPic25Option}) {

@@ -64,15 +64,28 @@ TEST_F(RgbPpmTest, SideFilesWithoutAUsableSizeAreRefused) {
 }
 
 TEST_F(RgbPpmTest, RawRgbWithoutSideFileGoesToTheNextHandlers) {
-  // Its bytes make a 32-bit-pixel picture, which that handler takes.
-  std::string data(1024, '\0');
-  data.replace(0, 4, "\xFF\xFF\xFF\xF0");
-  data.replace(20, 8, "00010001");
-  data += "\x11\x22\x33\x44";
+  // Bytes that make a BMP file are taken by the BMP handler; those of a 32-bit-pixel
+  // picture by that one.
+  std::vector<std::vector<uint32_t>> rows = {{pixel(1, 2, 3), pixel(4, 5, 6)}};
+  ASSERT_TRUE(format_test::write_picture(path("made.bmp"), rows));
+  std::string fff0(1024, '\0');
+  fff0.replace(0, 4, "\xFF\xFF\xFF\xF0");
+  fff0.replace(20, 8, "00010001");
+  fff0 += "\x11\x22\x33\x44";
+  const std::pair<std::string, const picture::PictureHandler*> cases[] = {
+      {read(path("made.bmp")), &picture::bmp_handler}, {fff0, &picture::fff0_handler}};
+  for (const auto& [data, expected] : cases) {
+    Picture p;
+    const picture::PictureHandler* handler;
+    ASSERT_TRUE(format_test::read_picture(write("lone.rgb", data), p, &handler));
+    EXPECT_EQ(handler, expected);
+  }
   Picture p;
-  const picture::PictureHandler* handler;
-  ASSERT_TRUE(format_test::read_picture(write("lone.rgb", data), p, &handler));
-  EXPECT_EQ(handler, &picture::fff0_handler);
+  ASSERT_TRUE(format_test::read_picture(path("lone.rgb"), p));
+  EXPECT_EQ(p.rows[0][0], pixel(0x11, 0x22, 0x33, 0x44));
+  write("lone.ipr", "1 1 0 0");
+  ASSERT_TRUE(format_test::read_picture(path("lone.rgb"), p));
+  EXPECT_EQ(p.rows[0][0], pixel(0xFF, 0xFF, 0xFF));  // with its side file it is raw RGB again
 }
 
 TEST_F(RgbPpmTest, ReadsPpmHeaders) {
