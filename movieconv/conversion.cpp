@@ -1,0 +1,231 @@
+#include "movieconv/conversion.h"
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "movieconv/frame_coder.h"
+#include "movieconv/messages.h"
+#include "movieconv/mix_writer.h"
+#include "movieconv/timechart.h"
+#include "movieconv/walk.h"
+#include "movieconv/file_release.h"
+#include "picture/load_dib.h"
+#include "platform/dos/files.h"
+#include "platform/dos/textout.h"
+
+namespace movieconv {
+
+RunState& run_state() {
+  static RunState s;
+  return s;
+}
+
+namespace {
+
+constexpr long kWaitProbeMs = 50;
+
+void sleep_ms(long ms) {
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&ts, nullptr);
+}
+
+void fail_box(const std::string& text) {
+  owl::MessageBox(run_state().window, text, msg::kFailCaption);
+}
+
+void set_status(const std::string& text) {
+  RunState& r = run_state();
+  r.status_text = text.substr(0, kStatusTextMax);
+}
+
+// The file as it exists (found without regard to case), else the name as given.
+std::string existing_name(const std::string& file) {
+  std::string p = dos::find_existing(file);
+  return p.empty() ? dos::host_path(file) : p;
+}
+
+bool exists_non_empty(const std::string& file) {
+  struct stat st;
+  std::string p = dos::find_existing(file);
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+bool write_frames(int16_t wait) {
+  RunState& r = run_state();
+  for (int i = 0; i < wait; ++i) {
+    bool ok = with_frame_code([&](const uint8_t* code, uint32_t size) { return mix_append_frame(code, size, r.reason); });
+    if (!ok) {
+      if (r.reason.empty()) r.reason = msg::kReasonWrite;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void process_waiting_messages() {
+  if (owl::TApplication* app = owl::current_application()) app->PumpWaitingMessages();
+}
+
+std::string display_name(const std::string& file) {
+  size_t s = file.find_last_of("/\\");
+  return s == std::string::npos ? file : file.substr(s + 1);
+}
+
+std::string format_text(const char* utf8_format, const std::string& arg) {
+  std::string f = dos::encode_text(utf8_format);
+  std::string out;
+  size_t at = f.find("%s");
+  if (at == std::string::npos) return f;
+  return f.substr(0, at) + arg + f.substr(at + 2);
+}
+
+std::unique_ptr<owl::TDib> coding_copy(const owl::TDib& dib) {
+  if (dib.BitsPixel() == 24 && !dib.IsTopDown() && dib.GetInfoHeader()->biSize == 40) return nullptr;
+  auto copy = std::make_unique<owl::TDib>(dib.Width(), dib.Height(), 32767, owl::DIB_RGB_COLORS);
+  auto* bits = static_cast<uint8_t*>(copy->GetBits());
+  for (int y = 0; y < dib.Height(); ++y) {
+    uint8_t* row = bits + size_t(dib.Height() - 1 - y) * copy->Stride();
+    for (int x = 0; x < dib.Width(); ++x) {
+      owl::RGBQUAD c = dib.PixelColor(x, y);
+      row[3 * x] = c.rgbBlue;
+      row[3 * x + 1] = c.rgbGreen;
+      row[3 * x + 2] = c.rgbRed;
+    }
+  }
+  return copy;
+}
+
+int convert_timechart(owl::TWindow* window, const std::string&, const std::string& output, int16_t data_rate,
+                      bool wait_mode) {
+  RunState& r = run_state();
+  FrameCoder& c = frame_coder();
+  r.converting = true;
+  r.window = window;
+  r.output_name = output;
+  r.wait_mode = wait_mode;
+  r.data_rate = data_rate == 0 ? 512 : data_rate;
+  c.quant_level = 10;
+  r.error = false;
+  r.reason.clear();
+
+  // Open the movie.
+  int speed = first_picture_speed();
+  if (speed == 0) speed = 2;
+  if (!prepare_codec()) {
+    r.error = true;
+    r.reason = "GlobalAlloc";
+  } else {
+    c.budget = frame_budget(r.data_rate, speed);
+    if (!mix_create(output, count_frames(), speed, r.reason)) r.error = true;
+  }
+  if (!r.error) for_each_frame(convert_picture, ignore_voice);
+  if (!mix_finish() && !r.error) {
+    r.error = true;
+    r.reason = msg::kReasonWrite;
+  }
+  if (!r.converting) return 0;
+  if (r.error) {
+    fail_box(r.reason.empty() ? dos::encode_text(msg::kConvertFailed)
+                              : format_text(msg::kConvertFailedReason, r.reason));
+    r.converting = false;
+    return 0;
+  }
+  r.converting = false;
+  return 1;
+}
+
+bool convert_picture(const std::string& file, int16_t wait, int16_t) {
+  RunState& r = run_state();
+  process_waiting_messages();
+  if (!r.converting || r.error) return false;
+  r.current_dib.reset();
+  r.current_dib = wait_and_load_picture(file);
+  if (!r.current_dib) {
+    if (!r.converting) return false;
+    r.error = true;
+    r.reason = msg::kReasonOpenDib;
+    return false;
+  }
+  const owl::TDib& dib = *r.current_dib;
+  if (dib.Width() != 256 || (dib.Height() != 240 && dib.Height() != 256)) {
+    r.error = true;
+    r.reason = msg::kReasonSize;
+    return false;
+  }
+  std::unique_ptr<owl::TDib> copy = coding_copy(dib);
+  if (!encode_frame(copy ? *copy : dib, r.reason) || !write_frames(wait)) {
+    r.error = true;
+    return false;
+  }
+  // A picture awaited in wait mode is removed once its frames are in the movie.
+  if (r.wait_mode) ::unlink(existing_name(file).c_str());
+  return true;
+}
+
+std::unique_ptr<owl::TDib> wait_and_load_picture(const std::string& file) {
+  RunState& r = run_state();
+  std::unique_ptr<owl::TDC> dc = r.window ? r.window->GetClientDC() : nullptr;
+  if (r.wait_mode && !exists_non_empty(file)) {
+    set_status(format_text(msg::kWaitStatus, display_name(file)));
+    if (dc) dc->TextOut(0, 0, r.status_text);
+    r.current_dib.reset();
+    for (;;) {
+      if (!r.converting) return nullptr;
+      if (exists_non_empty(file) && file_released(existing_name(file))) break;
+      process_waiting_messages();
+      sleep_ms(kWaitProbeMs);
+    }
+    process_waiting_messages();
+  }
+  if (r.wait_mode) process_waiting_messages();
+  r.status_text.clear();
+  std::string name = existing_name(file);
+  std::unique_ptr<owl::TDib> dib(picture::load_picture_dib(name.c_str()));
+  if (!dib) {
+    fail_box(format_text(msg::kBitmapOpenFailed, file));
+    return nullptr;
+  }
+  set_status(format_text(msg::kPictureStatus, display_name(file)));
+  if (dc) {
+    dc->DrawDib(0, 0, *dib);
+    dc->TextOut(0, 0, r.status_text);
+  }
+  return dib;
+}
+
+int check_pictures(owl::TWindow* window) {
+  RunState& r = run_state();
+  r.missing = 0;
+  r.window = window;
+  // The pass runs as part of the conversion: closing the window stops it too.
+  r.converting = true;
+  for_each_frame(check_picture, ignore_voice);
+  if (r.check_log) {
+    std::fclose(r.check_log);
+    r.check_log = nullptr;
+  }
+  bool stopped = !r.converting;
+  r.converting = false;
+  return !stopped && r.missing == 0 ? 1 : 0;
+}
+
+bool check_picture(const std::string& file, int16_t, int16_t) {
+  RunState& r = run_state();
+  process_waiting_messages();
+  if (!r.converting) return false;
+  if (dos::file_exists(file)) return true;
+  if (r.missing < kMaxMissingBoxes) fail_box(format_text(msg::kBitmapOpenFailed, file));
+  if (!r.check_log) r.check_log = std::fopen("kelvane.log", "a");
+  if (r.check_log) std::fputs(format_text(msg::kBitmapOpenFailedLog, file).c_str(), r.check_log);
+  ++r.missing;
+  return true;
+}
+
+void ignore_voice(const std::string&, int16_t) {}
+
+}  // namespace movieconv
