@@ -1,0 +1,317 @@
+// kelvane in batch mode: timecharts of BMP pictures into MIX movies, the exit status and
+// what is left on disk for every way a run ends, the data-rate trace, wait mode, the
+// picture format from -X and the INI file, and a movie played by drommel.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <regex>
+#include <thread>
+
+#include "board_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+// A 24-bit BMP file of w x h pixels: a pattern of the seed, noise when `noise`.
+std::string bmp(int w, int h, uint32_t seed, bool noise = false) {
+  size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+  std::string px(stride * size_t(h), '\0');
+  uint32_t s = seed * 2654435761u + 1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      s = s * 1103515245u + 12345u;
+      char* p = &px[size_t(y) * stride + size_t(x) * 3];
+      p[0] = char(noise ? (s >> 16) : (x + seed * 11));
+      p[1] = char(noise ? (s >> 8) : (y * 2));
+      p[2] = char(noise ? (s >> 24) : ((x ^ y) + seed));
+    }
+  auto le = [](uint32_t v, int n) {
+    std::string b;
+    for (int i = 0; i < n; ++i) b += char(v >> (8 * i));
+    return b;
+  };
+  std::string hdr = "BM" + le(uint32_t(54 + px.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(uint32_t(w), 4) +
+                    le(uint32_t(h), 4) + le(1, 2) + le(24, 2) + le(0, 4) + le(uint32_t(px.size()), 4) +
+                    std::string(16, '\0');
+  return hdr + px;
+}
+
+uint32_t u32_at(const std::string& f, size_t at) {
+  return uint8_t(f[at]) | uint8_t(f[at + 1]) << 8 | uint8_t(f[at + 2]) << 16 | uint32_t(uint8_t(f[at + 3])) << 24;
+}
+
+struct Movie {
+  uint32_t header_sectors = 0, data_sectors = 0;
+  std::vector<std::pair<uint16_t, uint8_t>> entries;  // size, type
+  int frames() const {
+    int n = 0;
+    for (auto& e : entries) n += e.second == 3;
+    return n;
+  }
+};
+
+Movie parse(const std::string& f) {
+  Movie m;
+  if (f.size() < 2048 || f.compare(0, 4, std::string("MIX\0", 4)) != 0) return m;
+  m.header_sectors = u32_at(f, 40);
+  m.data_sectors = u32_at(f, 44);
+  for (size_t at = 52; at + 4 <= f.size(); at += 4) {
+    m.entries.push_back({uint16_t(uint8_t(f[at]) | uint8_t(f[at + 1]) << 8), uint8_t(f[at + 2])});
+    if (f[at + 2] == 5) break;
+  }
+  return m;
+}
+
+class Kelvane : public e2e::Scratch {
+ protected:
+  void pictures(const std::string& stem, int n, int w = 256, int h = 240) {
+    for (int i = 1; i <= n; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "%s%03d.bmp", stem.c_str(), i);
+      e2e::write_file(path(name), bmp(w, h, uint32_t(i)));
+    }
+  }
+  e2e::RunResult kelvane(const std::vector<std::string>& args) { return e2e::run(dir, "kelvane", args); }
+  // Starts kelvane in the scratch folder without waiting; its process id.
+  pid_t start(const std::vector<std::string>& args) {
+    std::string cmd = "cd '" + dir + "' && exec '" KX_BIN_DIR "/kelvane'";
+    for (const auto& a : args) cmd += " '" + a + "'";
+    cmd += " </dev/null >'" + dir + "/.out' 2>'" + dir + "/.err'";
+    pid_t pid;
+    const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+    EXPECT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    return pid;
+  }
+  int finish(pid_t pid) {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  std::vector<std::string> log_lines() {
+    std::vector<std::string> lines;
+    std::istringstream in(e2e::read_file(path("kelvane.log")));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+};
+
+TEST_F(Kelvane, ConvertsHeldPicturesIntoAMovie) {
+  pictures("pic", 3);
+  e2e::write_file(path("t.tch"), ".timechart\n.wait 2\npic[1-3]\n.endchart\n");
+  auto r = kelvane({"t.tch", "-Oout.mix"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string f = e2e::read_file(path("out.mix"));
+  Movie m = parse(f);
+  ASSERT_EQ(m.frames(), 6);
+  EXPECT_EQ(m.header_sectors, 1u);
+  EXPECT_EQ(f.size(), 2048u * (m.header_sectors + m.data_sectors));
+  EXPECT_EQ(f[38], 30);
+  for (int i = 0; i < 6; i += 2) EXPECT_EQ(m.entries[size_t(i)], m.entries[size_t(i + 1)]);
+  uint32_t total = 0;
+  for (int i = 0; i < 6; ++i) total += m.entries[size_t(i)].first;
+  EXPECT_EQ(m.entries[6], std::make_pair(uint16_t(m.data_sectors * 2048 - total), uint8_t(4)));
+  EXPECT_EQ(m.entries[7].second, 5);
+  EXPECT_FALSE(e2e::exists(path("kelvane.log")));  // no -L, no missing picture
+}
+
+TEST_F(Kelvane, DataRateTraceShowsBudgetAndSearches) {
+  struct Case {
+    std::string chart;
+    std::vector<std::string> options;
+    long budget;
+  } cases[] = {
+      {".speed 2\npic001\n", {}, 34133},       {".speed 1\npic001\n", {}, 17066},
+      {"pic001\n", {"-T0"}, 17476},            {"pic001\n", {"/t1500"}, 51200},
+      {"pic001\n", {"-T5000"}, 65500},         {"pic001\n", {"-T66536"}, 34133},  // low 16 bits: 1000
+  };
+  pictures("pic", 1);
+  for (const Case& c : cases) {
+    ::unlink(path("kelvane.log").c_str());
+    e2e::write_file(path("t.tch"), c.chart);
+    std::vector<std::string> args = {"t", "-L", "-Om.mix"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto r = kelvane(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    char head[32];
+    std::snprintf(head, sizeof head, "datarate=%5ld: ( 9,", c.budget);
+    EXPECT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
+  }
+  // Noise at a small budget climbs from level 9; the last try is the frame.
+  e2e::write_file(path("noise001.bmp"), bmp(256, 240, 5, true));
+  e2e::write_file(path("n.tch"), "noise001\nnoise001\n");
+  ::unlink(path("kelvane.log").c_str());
+  auto r = kelvane({"n", "-L", "-T100", "-Om.mix"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  std::regex line(R"(datarate= 3413: (\( ?\d+, *\d+\),)+-->\( ?(\d+), *(\d+)\))");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(lines[0], m, line)) << lines[0];
+  EXPECT_EQ(lines[0].rfind("datarate= 3413: ( 9,", 0), 0u);
+  int level = std::stoi(m[2]);
+  EXPECT_GT(level, 9);
+  EXPECT_NE(lines[0].find("(" + std::string(level < 10 ? " " : "") + std::to_string(level) + ","), std::string::npos);
+  // The next picture starts one level below.
+  char next[32];
+  std::snprintf(next, sizeof next, "datarate= 3413: (%2d,", level - 1);
+  EXPECT_EQ(lines[1].rfind(next, 0), 0u) << lines[1];
+}
+
+TEST_F(Kelvane, FailedRunsEndWithStatus1AndSayWhy) {
+  pictures("pic", 2);
+  e2e::write_file(path("big001.bmp"), bmp(320, 240, 1));
+  struct Case {
+    std::string chart;
+    std::vector<std::string> args;
+    std::string err;
+    bool movie;  // a movie file is left
+    int frames;
+  } cases[] = {
+      {"pic001\nbig001\npic002\n", {"t", "-Om.mix"}, "Kelvane: Size != (256,240): コンバートに失敗しました。\n", true, 1},
+      {"pic001\n", {"t", "-Ono/such/dir/m.mix"}, "Kelvane: コンバートに失敗しました。\n", false, 0},
+      {"pic001\n", {"t", "-O"}, "Kelvane: コンバートに失敗しました。\n", false, 0},
+      {".rep 16000\npic001\n.endrep\n", {"t", "-Om.mix"}, "Kelvane: Frames > 15857: コンバートに失敗しました。\n", false, 0},
+      {"pic001\nbad001\n", {"t", "-Om.mix", "-R"},
+       "Kelvane: ビットマップファイル(bad001.BMP)を開けません\nKelvane: OpenDIB: コンバートに失敗しました。\n", true, 1},
+  };
+  e2e::write_file(path("bad001.bmp"), "BM not a bitmap");
+  for (const Case& c : cases) {
+    ::unlink(path("m.mix").c_str());
+    e2e::write_file(path("t.tch"), c.chart);
+    auto r = kelvane(c.args);
+    EXPECT_EQ(r.code, 1) << c.chart;
+    EXPECT_EQ(r.err, c.err) << c.chart;
+    EXPECT_EQ(e2e::exists(path("m.mix")), c.movie) << c.chart;
+    if (c.movie) {
+      EXPECT_EQ(parse(e2e::read_file(path("m.mix"))).frames(), c.frames);
+    }
+  }
+  // The failing picture of a wait-mode run is kept; the one coded before it is removed.
+  EXPECT_TRUE(e2e::exists(path("bad001.bmp")));
+  EXPECT_FALSE(e2e::exists(path("pic001.bmp")));
+}
+
+TEST_F(Kelvane, MissingPicturesAreCheckedBeforeAnyMovie) {
+  pictures("pic", 1);
+  std::string chart = ".rep 3\nmissing\n.endrep\npic001\n";
+  for (int i = 1; i <= 17; ++i) chart += "gone" + std::to_string(i) + "\n";
+  e2e::write_file(path("t.tch"), chart);
+  auto r = kelvane({"t", "-Om.mix"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_FALSE(e2e::exists(path("m.mix")));
+  size_t boxes = 0;
+  for (size_t at = 0; (at = r.err.find("Kelvane: ", at)) != std::string::npos; ++at) ++boxes;
+  EXPECT_EQ(boxes, 16u);
+  auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines[0], "ビットマップファイル(missing.BMP)を開けません");
+  EXPECT_EQ(lines[2], lines[0]);  // the repeated picture counts every time
+  EXPECT_EQ(lines[19], "ビットマップファイル(gone17.BMP)を開けません");
+}
+
+TEST_F(Kelvane, UnreadableTimechartAndRunsWithoutBatch) {
+  auto r = kelvane({"none", "-Om.mix"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "cannot open none.TCH\n");
+  EXPECT_EQ(r.err, "Kelvane: noneの読み込みに失敗しました。\n");
+  EXPECT_FALSE(e2e::exists(path("m.mix")));
+  // Headless without -O: the chart is read at the first idle call and the program ends.
+  EXPECT_EQ(kelvane({"none"}).code, 1);
+  pictures("pic", 1);
+  e2e::write_file(path("t.tch"), "pic001\n");
+  r = kelvane({"t"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  // Response files; the last chart name counts; wildcards add nothing.
+  e2e::write_file(path("args"), "none\nt -Oviaresp.mix *.tch\n");
+  r = kelvane({"@args"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(parse(e2e::read_file(path("viaresp.mix"))).frames(), 1);
+}
+
+TEST_F(Kelvane, WaitModeTakesPicturesAsTheyAppearAndDeletesThem) {
+  e2e::write_file(path("t.tch"), ".wait 2\nw[1-3]\n.wait -1\nz001\n");
+  pid_t pid = start({"t", "-Om.mix", "-R"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Written while held open: taken only once released.
+  {
+    std::ofstream held(path("w001.bmp"), std::ios::binary);
+    held << bmp(256, 240, 1).substr(0, 100);
+    held.flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(e2e::exists(path("w001.bmp")));
+    held << bmp(256, 240, 1).substr(100);
+  }
+  e2e::write_file(path("w002.bmp"), bmp(256, 240, 2));
+  e2e::write_file(path("W003.BMP"), bmp(256, 256, 3));  // found without regard to case
+  e2e::write_file(path("z001.bmp"), bmp(256, 240, 4));
+  ASSERT_EQ(finish(pid), 0) << e2e::read_file(path(".err"));
+  EXPECT_EQ(parse(e2e::read_file(path("m.mix"))).frames(), 6);
+  for (const char* f : {"w001.bmp", "w002.bmp", "W003.BMP", "z001.bmp"}) EXPECT_FALSE(e2e::exists(path(f))) << f;
+}
+
+TEST_F(Kelvane, ClosingStopsAWaitingRunWithItsMovieComplete) {
+  pictures("pic", 1);
+  e2e::write_file(path("t.tch"), "pic001\nlater\n");
+  pid_t pid = start({"t", "-Om.mix", "-R"});
+  for (int i = 0; i < 100 && e2e::exists(path("pic001.bmp")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(finish(pid), 1);
+  EXPECT_EQ(e2e::read_file(path(".err")), "");
+  Movie m = parse(e2e::read_file(path("m.mix")));
+  EXPECT_EQ(m.frames(), 1);
+  EXPECT_EQ(m.entries.size(), 3u);
+}
+
+TEST_F(Kelvane, PictureFormatFromTheIniFileAndX) {
+  // A copy of the program, so that its INI file lies in the scratch folder.
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "/prog' && cp '" KX_BIN_DIR "/kelvane' '" + dir + "/prog/'").c_str()), 0);
+  auto run_copy = [&](const std::vector<std::string>& args) {
+    std::string cmd = "cd '" + dir + "' && '" + dir + "/prog/kelvane'";
+    for (const auto& a : args) cmd += " '" + a + "'";
+    cmd += " </dev/null >/dev/null 2>'" + dir + "/.err'";
+    int st = std::system(cmd.c_str());
+    return std::make_pair(WIFEXITED(st) ? WEXITSTATUS(st) : -1, e2e::read_file(dir + "/.err"));
+  };
+  e2e::write_file(path("t.tch"), "pic001\n");
+  auto missing = [&](const std::string& ext) { return "Kelvane: ビットマップファイル(pic001." + ext + ")を開けません\n"; };
+  EXPECT_EQ(run_copy({"t", "-Om.mix"}).second, missing("BMP"));  // no INI file: BMP
+  e2e::write_file(path("prog/KELVANE.ini"), "[kelvane]\nPictureFormat=rgb\n");
+  EXPECT_EQ(run_copy({"t", "-Om.mix"}).second, missing("rgb"));
+  EXPECT_EQ(run_copy({"t", "-Om.mix", "/x.ppm"}).second, missing("ppm"));
+  EXPECT_EQ(run_copy({"t", "-Om.mix", "-X.ppm"}).second, missing("ppm"));
+  EXPECT_EQ(e2e::read_file(path("prog/KELVANE.ini")), "[kelvane]\nPictureFormat=rgb\n");  // not saved
+  auto r = run_copy({"t", "-Om.mix", "-X0123456789abcdef"});
+  EXPECT_NE(r.second.find("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(r.second.find(missing("rgb")), std::string::npos);
+}
+
+class KelvaneOnTheBoard : public e2e::BoardTest {};
+
+TEST_F(KelvaneOnTheBoard, DrommelPlaysEveryFrame) {
+  std::string chart = ".wait 2\n";
+  for (int i = 1; i <= 6; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "p%03d.bmp", i);
+    e2e::write_file(path(name), bmp(256, i % 2 ? 240 : 256, uint32_t(i), i == 3));
+  }
+  e2e::write_file(path("t.tch"), chart + "p[1-6]\n");
+  auto k = e2e::run(dir, "kelvane", {"t", "-Om.mix"});
+  ASSERT_EQ(k.code, 0) << k.err;
+  auto r = tool("drommel", {"m.mix"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  auto done = events({"PROG WENTHAR done"});
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].rfind("PROG WENTHAR done tracks=1 frames=12 failures=0", 0), 0u) << done[0];
+}
+
+}  // namespace
