@@ -71,7 +71,7 @@ class MoviePlayJob : public cd::CdReadJob {
   void received(JobContext&, size_t track, uint32_t offset,
                 std::span<const uint8_t> data) override {
     TrackData& t = tracks_[track];
-    if (t.skipped) return;
+    if (t.skipped || data.empty()) return;
     if (t.bytes.size() < offset + data.size()) t.bytes.resize(offset + data.size());
     std::memcpy(t.bytes.data() + offset, data.data(), data.size());
   }
