@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "picture/pixel_rows.h"
+
 namespace picture {
 
 const PictureHandler bmp_handler = {"BMP", bmp_probe, bmp_open, bmp_write_row, bmp_read_row, bmp_close};
@@ -169,7 +171,7 @@ int bmp_read_row(PictureFile* picture, uint32_t* row) {
   if (picture->subkind) {
     for (int x = 0; x < picture->width; ++x) row[x] = s->palette[p[x]];
   } else {
-    for (int x = 0; x < picture->width; ++x, p += 3) row[x] = make_pixel(p[2], p[1], p[0]);
+    bgr_to_pixels(p, row, static_cast<size_t>(picture->width));
   }
   if (--s->slot < 0) s->slot = s->cache_rows - 1;
   ++s->rows_done;

@@ -7,6 +7,7 @@
 
 #include "platform/dos/files.h"
 #include "picture/picture.h"
+#include "picture/pixel_rows.h"
 
 namespace picture {
 
@@ -46,14 +47,7 @@ owl::TDib* load_picture_dib(const char* name) {
     const size_t stride = dib->Stride();
     for (int y = 0; y < height; ++y) {
       if (!picture_read_row(picture, row.data())) return nullptr;
-      uint8_t* out = bits + static_cast<size_t>(height - 1 - y) * stride;
-      for (int x = 0; x < width; ++x) {
-        uint32_t p = row[static_cast<size_t>(x)];
-        out[0] = pixel_blue(p);
-        out[1] = pixel_green(p);
-        out[2] = pixel_red(p);
-        out += 3;
-      }
+      pixels_to_bgr(row.data(), bits + static_cast<size_t>(height - 1 - y) * stride, row.size());
     }
     return dib.release();
   } catch (const std::exception&) {

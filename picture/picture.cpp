@@ -1,6 +1,9 @@
 #include "picture/picture.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -15,6 +18,27 @@ const PictureHandler* const picture_handlers[kPictureHandlerCount] = {
 namespace {
 
 constexpr size_t kFirstBytes = 32;
+
+// Every PictureFile of the library, with the read buffer of its file. A picture read
+// through a buffer that holds the whole file (up to kMaxReadBuffer) costs one read of
+// the file, whatever order a handler takes its rows in.
+struct OpenPicture : PictureFile {
+  std::unique_ptr<char[]> read_buffer;
+};
+constexpr size_t kMinReadBuffer = 4096;
+constexpr size_t kMaxReadBuffer = size_t{1} << 20;
+
+// Gives a file just opened a read buffer of the power of two that holds it (within the
+// bounds above); the default buffer stays when memory fails.
+void buffer_whole_file(OpenPicture* picture, FILE* file) {
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0 || st.st_size < 0) return;
+  size_t size = kMinReadBuffer;
+  while (size < static_cast<size_t>(st.st_size) && size < kMaxReadBuffer) size *= 2;
+  picture->read_buffer.reset(new (std::nothrow) char[size]);
+  if (picture->read_buffer && std::setvbuf(file, picture->read_buffer.get(), _IOFBF, size) != 0)
+    picture->read_buffer.reset();
+}
 
 // Copies the name into the picture; false when it does not fit (127 characters at most).
 bool copy_name(PictureFile* picture, const char* name) {
@@ -47,7 +71,7 @@ const PictureHandler* handler_for_extension(std::string_view extension) {
 }  // namespace
 
 PictureFile* picture_open(const char* name) {
-  auto* picture = new (std::nothrow) PictureFile;
+  auto* picture = new (std::nothrow) OpenPicture;
   if (!picture) return nullptr;
   if (!copy_name(picture, name)) {
     delete picture;
@@ -58,6 +82,7 @@ PictureFile* picture_open(const char* name) {
     delete picture;
     return nullptr;
   }
+  buffer_whole_file(picture, file);
   uint8_t first_bytes[kFirstBytes] = {};
   size_t got = std::fread(first_bytes, 1, kFirstBytes, file);
   (void)got;  // a shorter file leaves zeros behind its bytes
@@ -92,7 +117,7 @@ PictureFile* picture_open(const char* name) {
 
 PictureFile* picture_create(const char* name, int width, int height, int option) {
   if (!picture_size_ok(width, height)) return nullptr;
-  auto* picture = new (std::nothrow) PictureFile;
+  auto* picture = new (std::nothrow) OpenPicture;
   if (!picture) return nullptr;
   picture->mode = 1;
   picture->width = static_cast<int16_t>(width);
@@ -130,7 +155,7 @@ int picture_write_row(PictureFile* picture, const uint32_t* row) {
 int picture_close(PictureFile* picture) {
   if (!picture) return 0;
   int result = picture->handler->close(picture);
-  delete picture;
+  delete static_cast<OpenPicture*>(picture);
   return result;
 }
 

@@ -1,0 +1,55 @@
+#include "picture/pixel_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace picture {
+namespace {
+
+// The vector conversions give the plain ones' words and bytes for every length around
+// their 16-pixel steps, and touch nothing past the row.
+TEST(PixelRows, VectorConversionsMatchThePlainOnes) {
+  if (!pixel_rows::have_vector()) GTEST_SKIP() << "no SSSE3";
+  uint32_t seed = 99;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (size_t n : {0, 1, 5, 15, 16, 17, 31, 32, 33, 47, 48, 255, 256, 1365}) {
+    std::vector<uint8_t> bytes(3 * n + 8);
+    for (auto& b : bytes) b = uint8_t(next() >> 16);
+    std::vector<uint32_t> words(n + 2);
+    for (auto& w : words) w = next();
+
+    using ToWords = void (*)(const uint8_t*, uint32_t*, size_t);
+    const std::pair<ToWords, ToWords> to_words[] = {
+        {pixel_rows::bgr_to_pixels_plain, pixel_rows::bgr_to_pixels_vector},
+        {pixel_rows::rgb_to_pixels_plain, pixel_rows::rgb_to_pixels_vector},
+    };
+    for (auto [plain, vector] : to_words) {
+      std::vector<uint32_t> a(n + 2, 0xDEADBEEF), b(n + 2, 0xDEADBEEF);
+      plain(bytes.data(), a.data(), n);
+      vector(bytes.data(), b.data(), n);
+      EXPECT_EQ(a, b) << n;
+    }
+    std::vector<uint8_t> a(3 * n + 8, 0xA5), b(3 * n + 8, 0xA5);
+    pixel_rows::pixels_to_bgr_plain(words.data(), a.data(), n);
+    pixel_rows::pixels_to_bgr_vector(words.data(), b.data(), n);
+    EXPECT_EQ(a, b) << n;
+  }
+}
+
+TEST(PixelRows, ByteOrderOfEachConversion) {
+  const uint8_t bytes[3] = {0x11, 0x22, 0x33};
+  uint32_t w = 0;
+  bgr_to_pixels(bytes, &w, 1);
+  EXPECT_EQ(w, 0x22331100u);  // green 22, red 33, blue 11
+  rgb_to_pixels(bytes, &w, 1);
+  EXPECT_EQ(w, 0x22113300u);
+  uint8_t out[3];
+  pixels_to_bgr(&w, out, 1);
+  EXPECT_EQ(out[0], 0x33);
+  EXPECT_EQ(out[1], 0x22);
+  EXPECT_EQ(out[2], 0x11);
+}
+
+}  // namespace
+}  // namespace picture
