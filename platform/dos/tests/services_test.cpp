@@ -78,12 +78,21 @@ TEST(ServicesProgram, NamesBesideTheProgram) {
   EXPECT_EQ(p.substr(p.size() - 12), "/PORLENT.BIN");
 }
 
-TEST(ServicesKeys, StandardInputAtItsEndIsNoKey) {
-  // ctest runs with standard input not a terminal; /dev/null ends at once.
-  if (::isatty(0)) GTEST_SKIP();
-  FILE* f = std::freopen("/dev/null", "r", stdin);
-  ASSERT_NE(f, nullptr);
-  EXPECT_FALSE(dos::key_waiting());
+// Standard input that is no terminal: its bytes are the keys; at its end there is none.
+// Runs in a child, since the keyboard state is the process's.
+TEST(ServicesKeys, StandardInputBytesAreKeysUntilItsEnd) {
+  EXPECT_EXIT(
+      {
+        int p[2];
+        if (::pipe(p) != 0 || ::write(p[1], "\x1b" "a", 2) != 2) std::_Exit(2);
+        ::close(p[1]);
+        ::dup2(p[0], 0);
+        bool ok = dos::key_waiting() && dos::read_key() == 27 && dos::key_waiting() &&
+                  dos::read_key() == 'a' && !dos::key_waiting() && !dos::key_waiting() &&
+                  dos::read_key() == 0;
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
