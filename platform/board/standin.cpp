@@ -1,6 +1,4 @@
 #include "platform/board/standin.h"
-#include "platform/dos/services.h"
-#include "platform/dos/textout.h"
 
 #include <unistd.h>
 
@@ -9,6 +7,8 @@
 
 #include "platform/board/programs.h"
 #include "platform/board/script.h"
+#include "platform/dos/services.h"
+#include "platform/dos/textout.h"
 
 namespace board {
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -70,7 +71,17 @@ void restore_terminal() {
   }
 }
 
-// Raw terminal (no line buffering, no echo) for the key test; restored at exit.
+// A signal that ends the program while the terminal is raw: put it back, then let the
+// signal take its default course.
+void restore_on_signal(int sig) {
+  ServiceState& s = state();
+  if (s.raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &s.saved);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+// Raw terminal (no line buffering, no echo) for the key test; restored at exit and on
+// the signals that end a program from the terminal.
 void enter_raw() {
   ServiceState& s = state();
   if (s.raw || ::tcgetattr(STDIN_FILENO, &s.saved) != 0) return;
@@ -84,6 +95,11 @@ void enter_raw() {
     if (!registered) {
       registered = true;
       std::atexit(restore_terminal);
+      for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+        struct sigaction old{};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+          ::signal(sig, restore_on_signal);
+      }
     }
   }
 }

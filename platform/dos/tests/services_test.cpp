@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -93,6 +96,30 @@ TEST(ServicesKeys, StandardInputBytesAreKeysUntilItsEnd) {
         std::_Exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// On a terminal the key test makes it raw (no echo, no line buffering) without
+// blocking, and the terminal is put back.
+TEST(ServicesKeys, TerminalIsRawWhileKeysAreTestedAndPutBack) {
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto echo = [] {
+      termios t{};
+      ::tcgetattr(0, &t);
+      return (t.c_lflag & ECHO) != 0;
+    };
+    bool ok = echo() && !dos::key_waiting() && !echo();
+    dos::restore_keyboard();
+    ok = ok && echo();
+    std::_Exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(master);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
