@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "picture/pixel_rows.h"
 #include "platform/dos/files.h"
 
 namespace picture {
@@ -158,8 +159,7 @@ int rgbppm_read_row(PictureFile* picture, uint32_t* row) {
     for (int x = 0; x < picture->width; ++x) row[x] = 0;
     return 0;
   }
-  const uint8_t* p = s->buffer + s->pos;
-  for (int x = 0; x < picture->width; ++x, p += 3) row[x] = rgb_to_pixel(p[0], p[1], p[2]);
+  rgb_to_pixels(s->buffer + s->pos, row, static_cast<size_t>(picture->width));
   s->pos += need;
   if (s->valid - s->pos < need) {
     size_t keep = s->valid - s->pos;
