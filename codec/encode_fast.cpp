@@ -224,7 +224,8 @@ class FastEncoder {
     int16_t q[64];  // coded values, transposed order (8 x column + row)
     uint64_t nonzero_t;
     if (coef_) {
-      nonzero_t = quantise_prepared(coef_ + at, s.step_t[kind], s.mult_t[kind], q);
+      nonzero_t = avx2_ ? quantise_avx2(coef_ + at, s.step_t[kind], s.mult_t[kind], q)
+                        : quantise_prepared(coef_ + at, s.step_t[kind], s.mult_t[kind], q);
     } else if (avx2_) {
       nonzero_t = fdct_quantise_avx2(picture_ + at, s.step_t[kind], s.mult_t[kind], q);
     } else {

@@ -172,6 +172,31 @@ KX_AVX2 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* step_t,
   return ~zeros;
 }
 
+KX_AVX2 uint64_t quantise_avx2(const int16_t* coef_t, const int32_t* step_t, const int32_t* mult_t, int16_t* q_t) {
+  __m256i packed[4];
+  for (int i = 0; i < 4; ++i) {
+    __m256i v[2];
+    for (int h = 0; h < 2; ++h) {
+      int k = 2 * i + h;
+      __m256i f = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef_t + 8 * k)));
+      __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_t + 8 * k));
+      __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult_t + 8 * k));
+      __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f), _mm256_srli_epi32(s, 1));
+      v[h] = _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21), f);
+    }
+    packed[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q_t + 16 * i), packed[i]);
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  uint64_t zeros = 0;
+  for (int i = 0; i < 2; ++i) {
+    __m256i a = _mm256_cmpeq_epi16(packed[2 * i], zero), b = _mm256_cmpeq_epi16(packed[2 * i + 1], zero);
+    __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xD8);
+    zeros |= uint64_t(uint32_t(_mm256_movemask_epi8(bytes))) << (32 * i);
+  }
+  return ~zeros;
+}
+
 KX_AVX2 void idct_avx2(const int32_t* values, const int32_t* steps, int rows, int cols, uint8_t* out) {
   __m256i X[8], x[8];
   for (int i = 0; i < 8; ++i) {
@@ -208,6 +233,7 @@ bool have_avx2() { return false; }
 bool have_avx2_bmi2() { return false; }
 void set_avx2_disabled(bool) {}
 uint64_t fdct_quantise_avx2(const uint8_t*, const int32_t*, const int32_t*, int16_t*) { return 0; }
+uint64_t quantise_avx2(const int16_t*, const int32_t*, const int32_t*, int16_t*) { return 0; }
 void idct_avx2(const int32_t*, const int32_t*, int, int, uint8_t*) {}
 
 #endif

@@ -17,6 +17,10 @@ void set_avx2_disabled(bool disabled);
 // same order. Returns the mask of non-zero values (bit 8 x column + row).
 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* step_t, const int32_t* mult_t, int16_t* q_t);
 
+// The quantisation alone, of coefficients already in transposed order (as
+// fdct_quantise_avx2 leaves them with steps of 1): coded values and non-zero mask alike.
+uint64_t quantise_avx2(const int16_t* coef_t, const int32_t* step_t, const int32_t* mult_t, int16_t* q_t);
+
 // Dequantisation (value x step, clamped to -256..255) and the inverse transform of a
 // block of coded values (natural order) into 64 samples, as Un_Quant and idct()
 // compute them; only the first `rows` rows and `cols` columns may be non-zero.
