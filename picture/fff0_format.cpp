@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "picture/file_start.h"
+
 namespace picture {
 
 namespace {
@@ -40,7 +42,7 @@ int fff0_probe(PictureFile* picture, FILE* file, const uint8_t* first_bytes) {
   static const uint8_t kMagic[4] = {0xFF, 0xFF, 0xFF, 0xF0};
   if (std::memcmp(first_bytes, kMagic, 4) != 0) return 0;
   char header[kFff0Header];
-  if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(header, 1, sizeof header, file) != sizeof header) return 0;
+  if (!seek_to_start(file) || std::fread(header, 1, sizeof header, file) != sizeof header) return 0;
   picture->width = static_cast<int16_t>(fff0_read_hex4(header + 20));
   picture->height = static_cast<int16_t>(fff0_read_hex4(header + 24));
   picture->subkind = 1;

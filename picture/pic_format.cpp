@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "picture/file_start.h"
 #include "picture/color_reducer.h"
 #include "picture/pic_header.h"
 
@@ -230,7 +231,7 @@ int close_picture(PictureFile* picture) {
 int pic_probe(PictureFile* picture, FILE* file, const uint8_t* first_bytes) {
   if (std::memcmp(first_bytes, "image", 5) != 0) return 0;
   PicHeader h;
-  if (std::fseek(file, 0, SEEK_SET) != 0 || !pic_parse_header(h, file)) return 0;
+  if (!seek_to_start(file) || !pic_parse_header(h, file)) return 0;
   if (h.mod != PIC_MOD_RLN) return 0;
   uint32_t length;
   if (!pic_read_be32(file, length)) return 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "picture/file_start.h"
 #include "picture/pixel_rows.h"
 #include "platform/dos/files.h"
 
@@ -59,7 +60,7 @@ int open_reading(PictureFile* picture, FILE* file) {
   if (!s) return 0;
   s->file = file;
   // Both kinds start at the file's first byte, wherever earlier probes left it.
-  if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
+  if (!seek_to_start(file)) return 0;
   s->valid = std::fread(s->buffer, 1, kRgbPpmBuffer, file);
   if (std::ferror(file)) return 0;
   if (picture->width == 0 && picture->height == 0) {

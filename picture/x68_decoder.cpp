@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "picture/file_start.h"
 #include "picture/pic_header.h"
 
 namespace picture {
@@ -237,7 +238,7 @@ int x68pic_open(PictureFile* picture, FILE* file, int) {
   auto s = std::unique_ptr<X68State>(new (std::nothrow) X68State);
   if (!s) return 0;
   picture->reserved = 0;
-  if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
+  if (!seek_to_start(file)) return 0;
   x68pic_init_cache(*s);
   x68pic_start(*s, file);
   uint16_t width, height;
