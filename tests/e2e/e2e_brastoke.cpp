@@ -144,6 +144,22 @@ TEST_F(Brastoke, UsageAndFileErrors) {
   auto r = e2e::run(dir, "brastoke", {"a.afm", "p.col"}, "KX3D_BOARD='" + path("none") + "'");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, kBanner + "TGKX.SYSが組み込まれていません\n");
+
+  // Board failures: the message alone; the board is not reset.
+  struct Failure {
+    const char* setting;
+    const char* message;
+  };
+  for (const Failure f : {Failure{"busy", "KX-3Dが動作中です。KX-3Dへのプログラム転送ができません\n"},
+                          Failure{"short-send 3", "KX-3Dへのバイナリデータ転送に失敗しました\n"},
+                          Failure{"fail-start", "KX-3Dの起動に失敗しました\n"}}) {
+    SCOPED_TRACE(f.setting);
+    set_config({f.setting});
+    r = tool("brastoke", {"a.afm", "p.col"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, kBanner + f.message);
+    EXPECT_FALSE(logged("KX RESET"));
+  }
 }
 
 }  // namespace

@@ -152,11 +152,21 @@ TEST_F(Drommel, UsageAndFileErrors) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, kBanner + "TGKX.SYSが組み込まれていません\n");
 
-  set_config({"fail-start"});
-  r = tool("drommel", {"m.mix"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, kBanner + "KX-3Dの起動に失敗しました\n");
-  expect_reset_last();
+  // Board failures after the board is open end with it reset.
+  struct Failure {
+    const char* setting;
+    const char* message;
+  };
+  for (const Failure f : {Failure{"fail-start", "KX-3Dの起動に失敗しました\n"},
+                          Failure{"short-send 4", "KX-3Dへのプログラム転送に失敗しました\n"}}) {
+    SCOPED_TRACE(f.setting);
+    e2e::write_file(board + "/board.log", "");
+    set_config({f.setting});
+    r = tool("drommel", {"m.mix"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, kBanner + f.message);
+    expect_reset_last();
+  }
 }
 
 }  // namespace
