@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos/files.h"
+#include "picture/dib_direct.h"
 #include "picture/picture.h"
 #include "picture/pixel_rows.h"
 
@@ -25,9 +26,7 @@ struct PictureCloser {
   }
 };
 
-}  // namespace
-
-owl::TDib* load_picture_dib(const char* name) {
+owl::TDib* load(const char* name, bool direct) {
   if (names_bmp_file(name)) {
     try {
       return new owl::TDib(name);
@@ -41,8 +40,13 @@ owl::TDib* load_picture_dib(const char* name) {
   try {
     const int width = picture->width;
     const int height = picture->height;
-    std::vector<uint32_t> row(static_cast<size_t>(width));
     auto dib = std::make_unique<owl::TDib>(width, height, 32767, owl::DIB_RGB_COLORS);
+    if (direct) {
+      DirectRead r = read_rows_direct(picture, *dib);
+      if (r == DirectRead::Done) return dib.release();
+      if (r == DirectRead::Failed) return nullptr;
+    }
+    std::vector<uint32_t> row(static_cast<size_t>(width));
     auto* bits = static_cast<uint8_t*>(dib->GetBits());
     const size_t stride = dib->Stride();
     for (int y = 0; y < height; ++y) {
@@ -54,5 +58,11 @@ owl::TDib* load_picture_dib(const char* name) {
     return nullptr;
   }
 }
+
+}  // namespace
+
+owl::TDib* load_picture_dib(const char* name) { return load(name, true); }
+
+owl::TDib* load_picture_dib_by_rows(const char* name) { return load(name, false); }
 
 }  // namespace picture

@@ -10,4 +10,8 @@ namespace picture {
 // (including a picture whose rows fail part-way).
 owl::TDib* load_picture_dib(const char* name);
 
+// The same bitmap with every row read through the handler's row interface (raw RGB and
+// PPM rows are otherwise read straight into the bitmap).
+owl::TDib* load_picture_dib_by_rows(const char* name);
+
 }  // namespace picture

@@ -1,6 +1,7 @@
 #include "picture/picture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -19,17 +20,17 @@ namespace {
 
 constexpr size_t kFirstBytes = 32;
 
-// Every PictureFile of the library, with the read buffer of its file. A picture read
-// through a buffer that holds the whole file (up to kMaxReadBuffer) costs one read of
-// the file, whatever order a handler takes its rows in.
+// Every PictureFile of the library, with the read buffer of its file where it has one.
 struct OpenPicture : PictureFile {
   std::unique_ptr<char[]> read_buffer;
 };
 constexpr size_t kMinReadBuffer = 4096;
 constexpr size_t kMaxReadBuffer = size_t{1} << 20;
 
-// Gives a file just opened a read buffer of the power of two that holds it (within the
-// bounds above); the default buffer stays when memory fails.
+// A BMP file's rows are read bottom block first. Through a read buffer that holds the
+// whole file (up to kMaxReadBuffer), that costs one read of the file instead of a seek
+// and a read per block. The other formats are read front to back and keep the standard
+// buffer. The default buffer stays when memory fails.
 void buffer_whole_file(OpenPicture* picture, FILE* file) {
   struct stat st;
   if (fstat(fileno(file), &st) != 0 || st.st_size < 0) return;
@@ -38,6 +39,13 @@ void buffer_whole_file(OpenPicture* picture, FILE* file) {
   picture->read_buffer.reset(new (std::nothrow) char[size]);
   if (picture->read_buffer && std::setvbuf(file, picture->read_buffer.get(), _IOFBF, size) != 0)
     picture->read_buffer.reset();
+}
+
+// The file's first bytes, read beside the stream so that its buffer can still be chosen;
+// zeros past the end of a shorter file.
+void read_first_bytes(FILE* file, uint8_t* out, size_t n) {
+  ssize_t got = pread(fileno(file), out, n, 0);
+  (void)got;
 }
 
 // Copies the name into the picture; false when it does not fit (127 characters at most).
@@ -82,16 +90,10 @@ PictureFile* picture_open(const char* name) {
     delete picture;
     return nullptr;
   }
-  buffer_whole_file(picture, file);
   uint8_t first_bytes[kFirstBytes] = {};
-  size_t got = std::fread(first_bytes, 1, kFirstBytes, file);
-  (void)got;  // a shorter file leaves zeros behind its bytes
-  std::clearerr(file);
-  if (std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    delete picture;
-    return nullptr;
-  }
+  read_first_bytes(file, first_bytes, kFirstBytes);
+  // The stream itself has not moved: it stands at the start of the file.
+  if (first_bytes[0] == 'B' && first_bytes[1] == 'M') buffer_whole_file(picture, file);
   picture->mode = 0;
 
   bool taken = false;

@@ -26,6 +26,15 @@ void pixels_to_bgr_plain(const uint32_t* in, uint8_t* out, size_t n) {
   }
 }
 
+void rgb_to_bgr_plain(const uint8_t* in, uint8_t* out, size_t n) {
+  for (size_t i = 0; i < n; ++i, in += 3, out += 3) {
+    uint8_t first = in[0], second = in[1], third = in[2];
+    out[0] = third;
+    out[1] = second;
+    out[2] = first;
+  }
+}
+
 #ifdef KX_PIXEL_ROWS_X86
 
 bool have_vector() {
@@ -94,9 +103,58 @@ __attribute__((target("ssse3"))) void pixels_to_bgr_vector(const uint32_t* in, u
   pixels_to_bgr_plain(in + i, out + 3 * i, n - i);
 }
 
+namespace {
+
+// Shuffle masks that exchange the first and last byte of each pixel over 48 bytes (16
+// pixels in three vectors): kSwapMasks.m[v][u] picks the bytes of output vector v that
+// come from input vector u (0x80 elsewhere).
+struct SwapMasks {
+  uint8_t m[3][3][16];
+};
+constexpr SwapMasks make_swap_masks() {
+  SwapMasks s{};
+  for (int v = 0; v < 3; ++v)
+    for (int u = 0; u < 3; ++u)
+      for (int i = 0; i < 16; ++i) {
+        int out = 16 * v + i;
+        int src = 3 * (out / 3) + (2 - out % 3);
+        s.m[v][u][i] = uint8_t(src / 16 == u ? src % 16 : 0x80);
+      }
+  return s;
+}
+constexpr SwapMasks kSwapMasks = make_swap_masks();
+
+__attribute__((target("ssse3"))) inline __m128i mask_of(int v, int u) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSwapMasks.m[v][u]));
+}
+
+}  // namespace
+
+__attribute__((target("ssse3"))) void rgb_to_bgr_vector(const uint8_t* in, uint8_t* out, size_t n) {
+  const __m128i m00 = mask_of(0, 0), m01 = mask_of(0, 1);
+  const __m128i m10 = mask_of(1, 0), m11 = mask_of(1, 1), m12 = mask_of(1, 2);
+  const __m128i m21 = mask_of(2, 1), m22 = mask_of(2, 2);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const auto* s = reinterpret_cast<const __m128i*>(in + 3 * i);
+    // All three loads come before any store, so that `out` may be `in`.
+    __m128i a = _mm_loadu_si128(s), b = _mm_loadu_si128(s + 1), c = _mm_loadu_si128(s + 2);
+    __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(a, m00), _mm_shuffle_epi8(b, m01));
+    __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, m10), _mm_shuffle_epi8(b, m11)),
+                              _mm_shuffle_epi8(c, m12));
+    __m128i o2 = _mm_or_si128(_mm_shuffle_epi8(b, m21), _mm_shuffle_epi8(c, m22));
+    auto* d = reinterpret_cast<__m128i*>(out + 3 * i);
+    _mm_storeu_si128(d, o0);
+    _mm_storeu_si128(d + 1, o1);
+    _mm_storeu_si128(d + 2, o2);
+  }
+  rgb_to_bgr_plain(in + 3 * i, out + 3 * i, n - i);
+}
+
 #else
 
 bool have_vector() { return false; }
+void rgb_to_bgr_vector(const uint8_t* in, uint8_t* out, size_t n) { rgb_to_bgr_plain(in, out, n); }
 void bgr_to_pixels_vector(const uint8_t* p, uint32_t* out, size_t n) { bgr_to_pixels_plain(p, out, n); }
 void rgb_to_pixels_vector(const uint8_t* p, uint32_t* out, size_t n) { rgb_to_pixels_plain(p, out, n); }
 void pixels_to_bgr_vector(const uint32_t* in, uint8_t* out, size_t n) { pixels_to_bgr_plain(in, out, n); }
@@ -104,6 +162,11 @@ void pixels_to_bgr_vector(const uint32_t* in, uint8_t* out, size_t n) { pixels_t
 #endif
 
 }  // namespace pixel_rows
+
+void rgb_to_bgr(const uint8_t* rgb, uint8_t* bgr, size_t n) {
+  if (pixel_rows::have_vector()) pixel_rows::rgb_to_bgr_vector(rgb, bgr, n);
+  else pixel_rows::rgb_to_bgr_plain(rgb, bgr, n);
+}
 
 void bgr_to_pixels(const uint8_t* bgr, uint32_t* out, size_t n) {
   if (pixel_rows::have_vector()) pixel_rows::bgr_to_pixels_vector(bgr, out, n);

@@ -13,6 +13,8 @@ void bgr_to_pixels(const uint8_t* bgr, uint32_t* out, size_t n);
 void rgb_to_pixels(const uint8_t* rgb, uint32_t* out, size_t n);
 // n pixel words to blue, green, red bytes (the mask byte is dropped).
 void pixels_to_bgr(const uint32_t* in, uint8_t* bgr, size_t n);
+// n pixels of red, green, blue bytes to blue, green, red; `bgr` may be `rgb` itself.
+void rgb_to_bgr(const uint8_t* rgb, uint8_t* bgr, size_t n);
 
 // The two versions, for the test that they agree. The vector ones exist only where the
 // processor has SSSE3 (pixel_rows_have_vector()).
@@ -20,10 +22,12 @@ namespace pixel_rows {
 void bgr_to_pixels_plain(const uint8_t* bgr, uint32_t* out, size_t n);
 void rgb_to_pixels_plain(const uint8_t* rgb, uint32_t* out, size_t n);
 void pixels_to_bgr_plain(const uint32_t* in, uint8_t* bgr, size_t n);
+void rgb_to_bgr_plain(const uint8_t* rgb, uint8_t* bgr, size_t n);
 bool have_vector();
 void bgr_to_pixels_vector(const uint8_t* bgr, uint32_t* out, size_t n);
 void rgb_to_pixels_vector(const uint8_t* rgb, uint32_t* out, size_t n);
 void pixels_to_bgr_vector(const uint32_t* in, uint8_t* bgr, size_t n);
+void rgb_to_bgr_vector(const uint8_t* rgb, uint8_t* bgr, size_t n);
 }  // namespace pixel_rows
 
 }  // namespace picture

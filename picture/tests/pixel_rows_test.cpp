@@ -34,6 +34,15 @@ TEST(PixelRows, VectorConversionsMatchThePlainOnes) {
     pixel_rows::pixels_to_bgr_plain(words.data(), a.data(), n);
     pixel_rows::pixels_to_bgr_vector(words.data(), b.data(), n);
     EXPECT_EQ(a, b) << n;
+
+    // The exchange of red and blue, in place and not.
+    std::vector<uint8_t> c(bytes.size(), 0x5A), d(bytes.size(), 0x5A), e(bytes);
+    pixel_rows::rgb_to_bgr_plain(bytes.data(), c.data(), n);
+    pixel_rows::rgb_to_bgr_vector(bytes.data(), d.data(), n);
+    EXPECT_EQ(c, d) << n;
+    pixel_rows::rgb_to_bgr_vector(e.data(), e.data(), n);
+    EXPECT_TRUE(std::equal(c.begin(), c.begin() + 3 * n, e.begin())) << n;
+    EXPECT_TRUE(std::equal(bytes.begin() + 3 * n, bytes.end(), e.begin() + 3 * n)) << n;
   }
 }
 
@@ -49,6 +58,10 @@ TEST(PixelRows, ByteOrderOfEachConversion) {
   EXPECT_EQ(out[0], 0x33);
   EXPECT_EQ(out[1], 0x22);
   EXPECT_EQ(out[2], 0x11);
+  uint8_t swapped[3];
+  rgb_to_bgr(bytes, swapped, 1);
+  EXPECT_EQ(swapped[0], 0x33);
+  EXPECT_EQ(swapped[2], 0x11);
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#include "picture/dib_direct.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "picture/load_dib.h"
+#include "picture/tests/picture_test_support.h"
+
+namespace picture {
+namespace {
+
+using namespace picture_test;
+
+class DirectRows : public Scratch {};
+
+std::unique_ptr<owl::TDib> load(const std::string& name, bool by_rows) {
+  return std::unique_ptr<owl::TDib>(by_rows ? load_picture_dib_by_rows(name.c_str()) : load_picture_dib(name.c_str()));
+}
+
+// Raw RGB and PPM rows read straight into the bitmap give the bitmap of the row-by-row
+// reading: widths with and without row padding, odd and even heights, and a PPM header
+// with a comment.
+TEST_F(DirectRows, GiveTheBitmapOfTheRowInterface) {
+  for (auto [w, h] : {std::pair{256, 240}, {255, 7}, {4, 1}, {1, 3}, {17, 16}, {1360, 2}}) {
+    Picture p = varied_picture(w, h);
+    for (const char* name : {"d.ppm", "d.RGB"}) {
+      ASSERT_EQ(write_picture(path(name), p, 0), 1);
+      auto direct = load(path(name), false), rows = load(path(name), true);
+      ASSERT_NE(direct, nullptr) << name << " " << w << "x" << h;
+      ASSERT_NE(rows, nullptr);
+      ASSERT_EQ(direct->SizeImage(), rows->SizeImage());
+      const auto* a = static_cast<const uint8_t*>(direct->GetBits());
+      const auto* b = static_cast<const uint8_t*>(rows->GetBits());
+      EXPECT_TRUE(std::equal(a, a + direct->SizeImage(), b)) << name << " " << w << "x" << h;
+      EXPECT_EQ(direct->PixelColor(w - 1, 0).rgbRed, pixel_red(p.at(w - 1, 0)));
+    }
+  }
+  std::string ppm = "P6\n# made by hand\n3 2\n255\n";
+  for (int i = 0; i < 18; ++i) ppm += char(i * 13);
+  write_bytes(path("c.ppm"), std::vector<uint8_t>(ppm.begin(), ppm.end()));
+  auto direct = load(path("c.ppm"), false), rows = load(path("c.ppm"), true);
+  ASSERT_NE(direct, nullptr);
+  ASSERT_NE(rows, nullptr);
+  const auto* a = static_cast<const uint8_t*>(direct->GetBits());
+  EXPECT_TRUE(std::equal(a, a + direct->SizeImage(), static_cast<const uint8_t*>(rows->GetBits())));
+}
+
+TEST_F(DirectRows, AFileEndingBeforeTheLastPixelGivesNoBitmapEitherWay) {
+  ASSERT_EQ(write_picture(path("t.ppm"), varied_picture(8, 4), 0), 1);
+  auto bytes = read_bytes(path("t.ppm"));
+  for (size_t cut : {size_t{1}, size_t{24}, size_t{90}}) {
+    std::vector<uint8_t> shorter(bytes.begin(), bytes.end() - static_cast<long>(cut));
+    write_bytes(path("s.ppm"), shorter);
+    EXPECT_EQ(load(path("s.ppm"), false), nullptr) << cut;
+    EXPECT_EQ(load(path("s.ppm"), true), nullptr) << cut;
+  }
+  // Bytes past the last pixel are not needed and change nothing.
+  bytes.push_back(0x77);
+  write_bytes(path("l.ppm"), bytes);
+  EXPECT_NE(load(path("l.ppm"), false), nullptr);
+}
+
+}  // namespace
+}  // namespace picture
