@@ -125,6 +125,7 @@ int brastoke_main(int argc, char** argv) {
     ~Cleanup() { boardlink::exit_cleanup(); }
   } cleanup;
   dos::print_text(stdout, msg::BANNER);
+  std::fflush(stdout);  // the banner comes before the progress lines on the standard error
   const BrastokeArgs a = brastoke_parse_arguments(argc, argv);
   boardlink::target_connect();
   boardlink::board_open();

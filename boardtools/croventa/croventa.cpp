@@ -109,6 +109,7 @@ int croventa_main(int argc, char** argv) {
     ~Cleanup() { boardlink::exit_cleanup(); }
   } cleanup;
   dos::print_text(stdout, msg::BANNER);
+  std::fflush(stdout);  // the banner comes before the progress lines on the standard error
   const CroventaArgs a = croventa_parse_arguments(argc, argv);
   boardlink::target_connect();
   boardlink::board_open_reset();
