@@ -38,11 +38,12 @@ class BoardTest : public Scratch {
   // A copy of the tool (and the files named) in a folder of its own, run from the
   // scratch folder: for what the tool looks for beside itself.
   RunResult tool_copy(const std::string& folder, const std::string& program,
-                      const std::vector<std::string>& beside, const std::vector<std::string>& args) {
+                      const std::vector<std::string>& beside, const std::vector<std::string>& args,
+                      const std::string& more_env = "") {
     std::string cmd = "mkdir -p '" + folder + "' && cp '" KX_BIN_DIR "/" + program + "' '" + folder + "/'";
     for (const std::string& f : beside) cmd += " && cp '" KX_BIN_DIR "/" + f + "' '" + folder + "/'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
-    std::string line = "cd '" + dir + "' && " + env() + " '" + folder + "/" + program + "'";
+    std::string line = "cd '" + dir + "' && " + env() + " " + more_env + " '" + folder + "/" + program + "'";
     for (const std::string& a : args) line += " '" + a + "'";
     const std::string out = dir + "/.out", err = dir + "/.err";
     line += " </dev/null >'" + out + "' 2>'" + err + "'";

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board_fixture.h"
+#include "platform/dos/textout.h"
 
 namespace {
 
@@ -109,6 +110,15 @@ TEST_F(Loaders, YallikReportsOnlyWhatItReadFromTheBoard) {
             "転送が間に合わなかったフレーム数: 70000 (全 200000 フレーム中)\n");
   EXPECT_EQ(events({"KX"}), (std::vector<std::string>{"KX PACKET 03 132 0x28000", "KX RECV 132"}))
       << "one memory read, nothing else";
+
+  // The report follows the output charset.
+  dos::set_output_charset(dos::Charset::Cp932);
+  const std::string sjis = dos::encode_text("ハードディスクからの転送は間に合っていました。\n");
+  dos::reset_output_charset();
+  ASSERT_NE(sjis, "ハードディスクからの転送は間に合っていました。\n");
+  poke(0x28000, std::string("\x02\x00\x00\x00", 4) + le32(10) + le32(0));
+  tool_copy(path("tools"), "yallik", {}, {}, "KX3D_CHARSET=cp932");
+  EXPECT_EQ(e2e::read_file(path("tools/yallik.txt")), sjis);
 
   // Any argument: the banner on the standard error, no report.
   std::remove(path("tools/yallik.txt").c_str());
