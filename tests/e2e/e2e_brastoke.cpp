@@ -84,16 +84,14 @@ TEST_F(Brastoke, LoadsPlayerPaletteGeometryAndServesTheMotionTracks) {
 }
 
 TEST_F(Brastoke, ServesNinetyNineTracksAndWarnsAboutTheRest) {
-  std::vector<std::string> args;
   for (int i = 0; i < 100; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "m%03d.afm", i);
     e2e::write_file(path(name), afm(4, 'm'));
-    args.push_back(name);
   }
   e2e::write_file(path("p.col"), palette(1024));
-  args.push_back("p.col");
-  auto r = tool("brastoke", args);
+  e2e::write_file(path("files.lst"), "m*.afm\n");
+  auto r = tool("brastoke", {"@files.lst", "p.col"});  // the expansion finds all 100
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.err.find("ＡＦＭファイルは最大99個までしか転送できません。1個のＡＦＭファイルは転送しませんでした。\n"),
             std::string::npos);
