@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "picture/file_start.h"
 #include "picture/color_reducer.h"
+#include "picture/file_start.h"
 #include "picture/pic_header.h"
 
 namespace picture {
@@ -44,7 +44,7 @@ struct PicRunState {
   size_t pos = 0;                // next byte in the buffer
   uint32_t records_left = 0;     // records the data length still allows (reading)
   long header_end = 0;           // file position of the data length (writing)
-  int32_t bytes_written = 0;
+  uint32_t bytes_written = 0;     // kept to 32 bits, as the data length field is
   uint32_t colour = 0;           // current colour: its colour field (writing), pixel word (reading)
   uint32_t run = 0;
   bool failed = false;
@@ -75,7 +75,7 @@ struct PicRunState {
   bool flush() {
     if (pos == 0) return true;
     bool ok = std::fwrite(buffer, 1, pos, file) == pos;
-    bytes_written += static_cast<int32_t>(pos);
+    bytes_written += static_cast<uint32_t>(pos);
     pos = 0;
     return ok && !std::ferror(file);
   }
@@ -214,7 +214,7 @@ int close_picture(PictureFile* picture) {
     ok = !s->failed;
     if (ok && s->run > 0) ok = s->emit(Layout::record(s->colour, s->run));
     ok = ok && s->flush();
-    uint32_t length = static_cast<uint32_t>(s->bytes_written) - 4;
+    uint32_t length = s->bytes_written - 4;
     uint8_t be[4] = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
                      static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
     ok = ok && std::fseek(s->file, s->header_end, SEEK_SET) == 0 && std::fwrite(be, 1, 4, s->file) == 4 &&
