@@ -24,6 +24,8 @@ namespace {
 
 constexpr const char* kSection = "Kelvane";
 constexpr const char* kKey = "PictureFormat";
+// Show requests of a window (SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_MINIMIZE, SW_SHOWMINNOACTIVE).
+constexpr int kShowNormal = 1, kShowMinimized = 2, kShowMinimize = 6, kShowMinNoActive = 7;
 
 bool is_format(const char* ext) { return dos::iequals(get_picture_ext(), ext); }
 
@@ -115,7 +117,9 @@ void kelvarnApp::InitMainWindow() {
   auto frame = std::make_unique<owl::TFrameWindow>(Name().c_str(), client_, true);
   frame->SetIcon(IDI_APP);
   if (!BatchMode()) frame->SetMenu(IDR_MAIN);
-  if (CmdShow() != 0 /* minimised stays minimised */) SetCmdShow(1);
+  // A minimised start stays minimised; every other show request becomes a normal show.
+  int show = CmdShow();
+  if (show != kShowMinimized && show != kShowMinimize && show != kShowMinNoActive) SetCmdShow(kShowNormal);
   SetMainWindow(std::move(frame));
 }
 
