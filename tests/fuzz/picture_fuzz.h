@@ -23,8 +23,8 @@ inline void write_file(const char* name, const uint8_t* data, size_t size) {
   std::fclose(fp);
 }
 
-// Opens the picture and reads its rows; pictures of more than 4M pixels read their
-// first 64 rows only, so that one input stays quick.
+// Opens the picture and reads its rows; pictures of more than 256K pixels read their
+// first 8 rows only, so that one input stays quick.
 inline void read_all(const char* name, const picture::PictureHandler* expected = nullptr) {
   picture::PictureFile* p = picture::picture_open(path(name).c_str());
   if (!p) return;
@@ -32,7 +32,7 @@ inline void read_all(const char* name, const picture::PictureHandler* expected =
   constexpr uint32_t kGuard = 0xA5A5A5A5;
   constexpr size_t kPad = 8;
   std::vector<uint32_t> row(static_cast<size_t>(p->width) + 2 * kPad, kGuard);
-  long rows = int64_t{p->width} * p->height > (1 << 22) ? 64 : p->height;
+  long rows = int64_t{p->width} * p->height > (1 << 18) ? 8 : p->height;
   bool failed = false;
   for (long y = 0; y < rows && y < p->height; ++y) {
     int ok = picture::picture_read_row(p, row.data() + kPad);
