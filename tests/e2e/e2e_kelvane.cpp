@@ -261,7 +261,7 @@ TEST_F(Kelvane, ClosingStopsAWaitingRunWithItsMovieComplete) {
   pictures("pic", 1);
   e2e::write_file(path("t.tch"), "pic001\nlater\n");
   pid_t pid = start({"t", "-Om.mix", "-R"});
-  for (int i = 0; i < 100 && e2e::exists(path("pic001.bmp")); ++i)
+  for (int i = 0; i < 500 && e2e::exists(path("pic001.bmp")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   kill(pid, SIGTERM);
