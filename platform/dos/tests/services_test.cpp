@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,6 +41,25 @@ TEST_F(Services, HandlesReadSeekAndCloseFilesFoundCaseInsensitively) {
   EXPECT_EQ(dos::handle_read(h, buf, 1), -1);
   EXPECT_EQ(dos::handle_open(dir_ + "/none.bin", dos::Access::Read), -1);
   EXPECT_EQ(dos::handle_open(dir_, dos::Access::Read), -1);  // a folder is no file
+}
+
+// A FIFO is refused at once in every access mode instead of holding the open until a
+// peer comes (the alarm turns a hang into a failure).
+TEST_F(Services, OnlyRegularFilesOpenAndAFifoNeverBlocks) {
+  const std::string fifo = dir_ + "/pipe.bin";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ::alarm(10);
+  for (dos::Access a : {dos::Access::Read, dos::Access::Write, dos::Access::ReadWrite})
+    EXPECT_EQ(dos::handle_open(fifo, a), -1);
+  EXPECT_EQ(dos::handle_open("/dev/zero", dos::Access::Read), -1);
+  ::alarm(0);
+  int h = dos::handle_open(dir_ + "/data.bin", dos::Access::ReadWrite);
+  ASSERT_GE(h, 5);
+  EXPECT_EQ(dos::handle_write(h, "ab", 2), 2);
+  char buf[4] = {};
+  EXPECT_EQ(dos::handle_read(h, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "234");
+  EXPECT_EQ(dos::handle_close(h), 0);
 }
 
 TEST_F(Services, DirectorySearchGivesSizeAndKind) {
