@@ -63,7 +63,7 @@ bool parse_u32(std::string_view s, uint32_t* v) {
 // Reads board memory from memory.bin: the bytes that lie in it.
 bool read_memory(const std::string& dir, uint32_t address, uint32_t count,
                  std::vector<uint8_t>* out, FILE* err) {
-  int fd = ::open((dir + "/memory.bin").c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_regular_read(dir + "/memory.bin");
   if (fd < 0) {
     dos::print_msg(err, kMsgNoMemory, dir.c_str());
     return false;

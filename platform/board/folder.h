@@ -60,7 +60,11 @@ class BoardFolder {
   BoardLog log_;
 };
 
-// Reads a whole small file; nothing when it cannot be read.
+// Opens a regular file for reading (never blocking on a FIFO or a device): the
+// descriptor, or -1.
+int open_regular_read(const std::string& path);
+
+// Reads a whole small file; nothing when it cannot be read or is no regular file.
 std::optional<std::string> read_text_file(const std::string& path);
 // Writes a file through a temporary beside it and a rename.
 bool replace_file(const std::string& path, std::string_view data);

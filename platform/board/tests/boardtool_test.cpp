@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -99,6 +102,22 @@ TEST_F(BoardToolTest, InitResetsAFolderAndRefusesOneInUse) {
   ASSERT_GE(h, 5);
   EXPECT_EQ(memory().size(), board::kMemorySize);
   EXPECT_EQ(memory()[0x8000], 0);
+}
+
+// memory.bin or board.log made a FIFO: refused at once, never a hang (the alarm turns
+// one into a failure).
+TEST_F(BoardToolTest, DumpAndLogRefuseAFifoAtOnce) {
+  for (const char* name : {"memory.bin", "board.log"}) {
+    ::unlink((dir + "/" + name).c_str());
+    ASSERT_EQ(::mkfifo((dir + "/" + name).c_str(), 0644), 0);
+  }
+  ::alarm(10);
+  std::string err;
+  EXPECT_EQ(run({"dump", dir, "0", "16"}, nullptr, &err), 1);
+  EXPECT_EQ(err, "kx3d-board: " + dir + " has no board memory (run kx3d-board init)\n");
+  EXPECT_EQ(run({"log", dir}, nullptr, &err), 1);
+  EXPECT_EQ(err, "kx3d-board: " + dir + " has no board.log\n");
+  ::alarm(0);
 }
 
 TEST_F(BoardToolTest, UsageOnABadCommandLine) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "board_fixture.h"
@@ -197,6 +199,26 @@ TEST_F(FolderTest, AFolderInUseOrABadConfigFailsTheOpen) {
   std::system(("rm '" + dir + "/memory.bin'").c_str());
   board::stand_in().shut();
   EXPECT_EQ(open("KXPIO$"), -1);  // no memory: not installed
+}
+
+// A FIFO in the folder never holds an open: as the config it is no settings, as the
+// script it cannot be read (the alarm turns a hang into a failure).
+TEST_F(FolderTest, AFifoInTheFolderNeverBlocksTheOpen) {
+  ::unlink((dir + "/config").c_str());
+  ASSERT_EQ(::mkfifo((dir + "/config").c_str(), 0644), 0);
+  ::alarm(10);
+  EXPECT_GE(open("KXPIO$"), 5);
+  ::alarm(0);
+  board::stand_in().shut();
+  ::unlink((dir + "/config").c_str());
+  ASSERT_EQ(::mkfifo((dir + "/s.txt").c_str(), 0644), 0);
+  config("script s.txt\n");
+  EXPECT_EXIT(
+      {
+        ::alarm(10);
+        dos::handle_open("TGMSCSI$", dos::Access::Read);
+      },
+      ::testing::ExitedWithCode(99), "s.txt cannot be read");
 }
 
 }  // namespace
