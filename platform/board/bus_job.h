@@ -39,7 +39,7 @@ struct BusStep {
   std::vector<uint8_t> message_out;      // Command: bytes sent before the command
   std::optional<uint8_t> atn;            // Command: first data phase ends with 16, then this byte
   std::optional<uint8_t> complete;       // Command: first data phase ends with this completion
-  bool esc_key = false;                  // makes one Esc (27) available to the host now
+  uint32_t esc_keys = 0;                 // makes this many Esc (27) available to the host now
 
   static BusStep command(std::vector<uint8_t> cdb_bytes) {
     BusStep s;

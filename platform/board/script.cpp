@@ -71,6 +71,11 @@ bool parse_line(std::string_view text, ScriptLine* out, std::string* why) {
       *why = "the second selection byte must have bits C0 clear";
       return false;
     }
+    // Completion 0 means "still in progress": the host would poll for ever.
+    if (k.kind == ScriptLine::Kind::Complete && out->bytes[0] == 0) {
+      *why = "completion 00 never ends the request";
+      return false;
+    }
     if (k.kind == ScriptLine::Kind::Event && out->bytes[0] == 0x20) {
       *why = "event 20 is a selection: use cdb or select";
       return false;
@@ -105,13 +110,13 @@ class ScriptJob : public BusJob {
 
   BusStep next(JobContext&, const BusOutcome*) override {
     BusStep step;
-    bool esc = false;
+    uint32_t esc = 0;
     std::optional<uint8_t> event;
     while (pos_ < lines_.size()) {
       const ScriptLine& l = lines_[pos_++];
       switch (l.kind) {
         case ScriptLine::Kind::KeyEsc:
-          esc = true;
+          ++esc;
           break;
         case ScriptLine::Kind::MsgOut:
           step.message_out.push_back(l.bytes[0]);
@@ -129,19 +134,19 @@ class ScriptJob : public BusJob {
           }
           step.kind = BusStep::Kind::Event;
           step.event = l.bytes[0];
-          step.esc_key = esc;
+          step.esc_keys = esc;
           return step;
         case ScriptLine::Kind::Select:
           step.kind = BusStep::Kind::Select;
           step.selection[0] = l.bytes[0];
           step.selection[1] = l.bytes[1];
-          step.esc_key = esc;
+          step.esc_keys = esc;
           return step;
         case ScriptLine::Kind::Cdb:
           step.kind = BusStep::Kind::Command;
           step.event = event.value_or(0x20);
           step.cdb = l.bytes;
-          step.esc_key = esc;
+          step.esc_keys = esc;
           return step;
         case ScriptLine::Kind::End:
           pos_ = lines_.size();
@@ -149,7 +154,7 @@ class ScriptJob : public BusJob {
       }
     }
     BusStep idle = BusStep::idle();
-    idle.esc_key = esc;
+    idle.esc_keys = esc;
     return idle;
   }
 

@@ -149,12 +149,13 @@ void Target::event(StandIn& board, dos::TargetRequest* r) {
   started_ = true;
   outcome_ = BusOutcome{};
   message_out_.assign(step_.message_out.begin(), step_.message_out.end());
+  atn_message_.reset();  // a message the host did not take ended with its command
   if (step_.kind == BusStep::Kind::Command) {
     outcome_.cdb = step_.cdb;
     if (step_.atn) atn_ = step_.atn;
     if (step_.complete) complete_ = step_.complete;
   }
-  if (step_.esc_key) board.add_esc();
+  for (uint32_t i = 0; i < step_.esc_keys; ++i) board.add_esc();
   uint8_t code = 0;
   switch (step_.kind) {
     case BusStep::Kind::Idle:
@@ -234,7 +235,9 @@ void Target::request(StandIn& board, dos::TargetRequest* r) {
       take_data(board, buffer, moved);
       break;
     case kPhase:
-      r->b[4] = message_out_.empty() ? 2 : 5;
+      // 5 (message out) while the initiator has a byte for the host: one sent before the
+      // command, or the one after a data phase that ended with 16.
+      r->b[4] = message_out_.empty() && !atn_message_ ? 2 : 5;
       break;
     default:
       break;

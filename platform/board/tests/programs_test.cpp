@@ -77,7 +77,7 @@ TEST_F(ProgramsTest, OtherStartsAreOnlyLogged) {
 
 TEST_F(ProgramsTest, ClockKeysAndWaitsFollowTheSettings) {
   board::stand_in().shut();
-  write("s.txt", "key esc\nend\n");
+  write("s.txt", "key esc\nkey esc\nend\n");
   config("clock fast\nkey esc after 2\nscript s.txt\n");
   open("KXPIO$");
   int a = dos::time_seconds();
@@ -99,8 +99,9 @@ TEST_F(ProgramsTest, ClockKeysAndWaitsFollowTheSettings) {
     r.buffer = k;
     dos::far_call(entry, &r);
   };
-  fn(8, 0);  // the script's key esc comes with this EVENT
+  fn(8, 0);  // the script's two key esc lines come with this EVENT, one Esc each
   EXPECT_TRUE(dos::key_waiting());
+  EXPECT_EQ(dos::read_key(), 27);
   EXPECT_EQ(dos::read_key(), 27);
   EXPECT_FALSE(dos::key_waiting());
   fn(10, 1);

@@ -93,6 +93,7 @@ TEST(ScriptReader, RefusesBadLinesNamingThem) {
       {"event 40\nevent 80\n", 1, "needs a cdb line after it"},
       {"cdb 0\nmsgout 6\nend\n", 2, "needs a cdb line after it"},
       {"atn 6\n", 1, "needs a cdb line after it"},
+      {"complete 0\ncdb 28 0 0 0 0 0 0 0 1 0\n", 1, "completion 00 never ends the request"},
       {"key esc now\n", 1, "takes no bytes"},
       {"end 1\n", 1, "takes no bytes"},
       {"\n\nreset\n", 3, "unknown step"},

@@ -179,9 +179,13 @@ TEST_F(TargetTest, ScriptedCompletionsOfDataPhases) {
   std::vector<uint8_t> sectors(4096, 0x5A);
   EXPECT_EQ(host.event(), 0x20);
   EXPECT_EQ(host.fn(12, 1, 0, sectors.data()), 16);  // atn: completion 16
+  host.fn(19);
+  EXPECT_EQ(host.r.b[4], 5);  // the initiator's message waits
   uint8_t msg = 0;
   host.fn(6, 0, 0, &msg);
   EXPECT_EQ(msg, 6);
+  host.fn(19);
+  EXPECT_EQ(host.r.b[4], 2);
   EXPECT_EQ(host.fn(12, 1, 0, sectors.data()), 1);  // only the first phase
   EXPECT_EQ(host.event(), 0xC0);
   EXPECT_EQ(host.fn(10, 0, 0, sectors.data()), 2);  // complete 2, an empty phase
