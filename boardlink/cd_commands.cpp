@@ -94,6 +94,16 @@ void read_sectors(TrackFile& file, uint32_t sectors) {
   if (static_cast<uint32_t>(got) < want) std::memset(buffer + got, 0, want - got);
 }
 
+// Seeks from the file's start. The seek's offset is an unsigned 32-bit value, so a
+// position past 2 GiB is reached in two steps of the signed platform call.
+bool seek_to(TrackFile& file, uint64_t offset) {
+  if (offset > 0xFFFFFFFFu) return false;
+  const int32_t first = static_cast<int32_t>(offset < 0x7FFFFFFFu ? offset : 0x7FFFFFFFu);
+  if (dos::handle_seek(file.handle(), first, dos::SeekOrigin::Start) < 0) return false;
+  const int32_t rest = static_cast<int32_t>(offset - static_cast<uint64_t>(first));
+  return rest == 0 || dos::handle_seek(file.handle(), rest, dos::SeekOrigin::Current) >= 0;
+}
+
 uint8_t read10(const uint8_t* cdb, bool esc_ends_program) {
   const uint32_t lba = cd_decode_address(cdb + 2, static_cast<uint8_t>(cdb[9] >> 6));
   const uint32_t count = count_at_7(cdb);
@@ -112,9 +122,7 @@ uint8_t read10(const uint8_t* cdb, bool esc_ends_program) {
   }
   TrackFile file(track->path());
   if (!file.is_open()) board_fatal(msg::TRACK_OPEN_FAILED);
-  const uint64_t offset = static_cast<uint64_t>(lba - track->first_lba) * CD_SECTOR_SIZE;
-  if (offset > 0x7FFFFFFF || dos::handle_seek(file.handle(), static_cast<int32_t>(offset),
-                                               dos::SeekOrigin::Start) < 0) {
+  if (!seek_to(file, static_cast<uint64_t>(lba - track->first_lba) * CD_SECTOR_SIZE)) {
     file.close();
     board_fatal(msg::TRACK_READ_FAILED);
   }

@@ -270,6 +270,29 @@ TEST_F(CdTest, ReadGoesInSixteenSectorPiecesWithZerosPastTheEnd) {
   EXPECT_EQ(target_state().asc, 0x25);
 }
 
+TEST_F(CdTest, ReadsPastTwoGibibytesIntoATrack) {
+  // A sparse 3 GiB track with one stamped sector at 2.5 GiB: the seek's 32-bit offset
+  // is unsigned, so that sector is read like any other.
+  const std::string path = dir + "/big.mix";
+  const uint64_t at = 5ull << 29;
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(at));
+    out.write("STAMP", 5);
+  }
+  ASSERT_EQ(::truncate(path.c_str(), 3ll << 30), 0);
+  cd_add_track(path);
+  command({0x00});
+  const uint32_t lba = static_cast<uint32_t>(at / 2048);
+  EXPECT_EQ(command({0x28, 0, static_cast<uint8_t>(lba >> 24), static_cast<uint8_t>(lba >> 16),
+                     static_cast<uint8_t>(lba >> 8), static_cast<uint8_t>(lba), 0, 0, 1, 0}),
+            1);
+  const auto p = phases();
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(std::string(p[0].begin(), p[0].begin() + 5), "STAMP");
+  EXPECT_EQ(target_state().status, 0);
+}
+
 TEST_F(CdTest, EscCutsAReadShortOrEndsTheMovieHost) {
   cd_add_track(track_file("big.mix", 40 * 2048, 0xE5));
   command({0x00});
