@@ -172,6 +172,7 @@ void write_file(const std::string& path, const std::string& data) {
 struct Fixture {
   std::string dir;
   std::map<std::string, std::string> files;  // format -> file
+  std::vector<Rgb> scene;
   ~Fixture() {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -200,7 +201,8 @@ Fixture& fixture() {
     char tmpl[] = "/tmp/kx-picture-bench-XXXXXX";
     if (!::mkdtemp(tmpl)) std::abort();
     fx->dir = tmpl;
-    std::vector<Rgb> scene = make_scene();
+    fx->scene = make_scene();
+    const std::vector<Rgb>& scene = fx->scene;
     std::string bmp = bmp_bytes(scene);
     auto add = [&](const std::string& format, const std::string& name, const std::string& data) {
       write_file(fx->dir + "/" + name, data);
@@ -221,6 +223,22 @@ Fixture& fixture() {
     return fx;
   }();
   return *f;
+}
+
+// Whether a format's file reads back as the scene (at 5 bits per component where the
+// format holds no more), so that every case times the reading of the same picture.
+bool reads_the_scene(const std::string& format) {
+  std::unique_ptr<owl::TDib> dib(picture::load_picture_dib(fixture().files.at(format).c_str()));
+  if (!dib || dib->Width() != kWidth || dib->Height() != kHeight) return false;
+  bool five_bits = format == "pic" || format == "x68pic";
+  auto level = [&](uint8_t v) { return five_bits ? uint8_t((v & 0xF8) | (v >> 5)) : v; };
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb& c = fixture().scene[size_t(y) * kWidth + size_t(x)];
+      owl::RGBQUAD q = dib->PixelColor(x, y);
+      if (q.rgbRed != level(c.r) || q.rgbGreen != level(c.g) || q.rgbBlue != level(c.b)) return false;
+    }
+  return true;
 }
 
 void BM_Ours(benchmark::State& state, std::string format) {
@@ -299,7 +317,8 @@ int main(int argc, char** argv) {
   pin_to_one_cpu();
   const std::vector<std::string> formats = {"bmp", "bmp_handler", "ppm", "rgb", "pic", "pic25", "fff0", "x68pic"};
   const std::set<std::string> peer = {"bmp", "bmp_handler", "ppm"};
-  fixture();
+  for (const std::string& f : formats)
+    if (!reads_the_scene(f)) std::fprintf(stderr, "warning: %s does not read back as the scene\n", f.c_str());
   auto add = [](const std::string& name, void (*fn)(benchmark::State&, std::string), const std::string& format) {
     benchmark::RegisterBenchmark(name.c_str(), fn, format)
         ->Unit(benchmark::kMicrosecond)
