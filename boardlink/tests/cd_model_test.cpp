@@ -1,9 +1,10 @@
 // The CD emulation against a model of the drive written apart from it: random track
 // lists and random command sequences (TEST UNIT READY, REQUEST SENSE, READ TOC,
-// READ(10) in every address type, START STOP UNIT, 0xDC and unknown codes) go to the
-// dispatcher, and every data phase, status, sense key and ASC must be what the model
-// gives. The model keeps the drive as a whole reply that is cut to the allocation
-// (TOC) and as a list of blocks (READ), so it shares no arithmetic with the handlers.
+// READ(10) in every address type, START STOP UNIT, 0xDC and unknown codes), with data
+// phases that end plainly or with another completion, go to the dispatcher, and its
+// result and every data phase, status, sense key and ASC must be what the model gives.
+// The model keeps the drive as a whole reply that is cut to the allocation (TOC) and as
+// a list of blocks (READ), so it shares no arithmetic with the handlers.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,11 +30,12 @@ struct ModelTrack {
 struct Outcome {
   std::vector<std::pair<uint8_t, Bytes>> phases;
   uint8_t status = 0, key = 0, asc = 0;
+  uint8_t result = 1;  // what the dispatcher returns
   bool operator==(const Outcome&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-  os << "status " << int(o.status) << " key " << int(o.key) << " asc " << int(o.asc)
+  os << "result " << int(o.result) << " status " << int(o.status) << " key " << int(o.key) << " asc " << int(o.asc)
      << " phases";
   for (const auto& [f, b] : o.phases) os << " " << int(f) << ":" << b.size();
   return os;
@@ -41,7 +43,9 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 
 class DriveModel {
  public:
-  explicit DriveModel(std::vector<ModelTrack> tracks) : tracks_(std::move(tracks)) {
+  // `completion` ends every data phase; one other than 1 ends the command there.
+  DriveModel(std::vector<ModelTrack> tracks, uint8_t completion)
+      : tracks_(std::move(tracks)), completion_(completion) {
     uint32_t lba = 0;
     for (ModelTrack& t : tracks_) {
       t.first = lba;
@@ -65,6 +69,7 @@ class DriveModel {
         s[0] = 0x70, s[2] = key_, s[7] = 10, s[8] = 0x10, s[9] = asc_, s[12] = asc_;
         s.resize(n);
         o.phases.push_back({10, s});
+        o.result = completion_;
         set(o, 0, 0, 0);
         break;
       }
@@ -129,6 +134,11 @@ class DriveModel {
       const size_t piece = std::min<size_t>(at == 0 ? 4 : 8, allocation - at);
       o.phases.push_back({10, Bytes(reply.begin() + at, reply.begin() + at + piece)});
       at += piece;
+      // A data phase that did not end plainly ends the command before its status.
+      if (completion_ != 1) {
+        o.result = completion_;
+        return;
+      }
     } while (at < allocation);
     set(o, 0, 0, 0);
   }
@@ -166,12 +176,15 @@ class DriveModel {
     for (size_t at = 0; at < blocks.size(); at += 16 * 2048) {
       const size_t end = std::min(blocks.size(), at + 16 * 2048);
       o.phases.push_back({12, Bytes(blocks.begin() + at, blocks.begin() + end)});
+      o.result = completion_;
+      if (completion_ != 1) break;
     }
     set(o, 0, 0, 0);
   }
 
   std::vector<ModelTrack> tracks_;
   uint32_t lead_out_ = 0;
+  uint8_t completion_ = 1;
   bool ready_ = false;
   uint8_t key_ = 6, asc_ = 0x29;
 };
@@ -244,7 +257,9 @@ TEST_F(CdModelTest, RandomCommandSequencesAnswerAsTheModel) {
                  static_cast<std::streamsize>(size));
       cd_add_track(path);
     }
-    DriveModel model(tracks);
+    const uint8_t completions[] = {1, 1, 1, 16, 3};
+    board.data_completion = completions[pick(5)];
+    DriveModel model(tracks, board.data_completion);
     const int n = static_cast<int>(tracks.size());
     for (int step = 0; step < 200; ++step) {
       Bytes cdb(12, 0);
@@ -267,8 +282,8 @@ TEST_F(CdModelTest, RandomCommandSequencesAnswerAsTheModel) {
       }
       const Outcome want = model.run(cdb);
       board.target_calls.clear();
-      ASSERT_EQ(cd_dispatch(cdb.data()), 1) << "opcode " << int(cdb[0]);
       Outcome got;
+      got.result = cd_dispatch(cdb.data());
       for (const auto& c : board.target_calls) {
         if (c.function != 10 && c.function != 12) continue;
         got.phases.push_back({c.function, c.data});
