@@ -13,14 +13,14 @@ namespace picture {
 namespace {
 
 using namespace picture_test;
-using bmp_test::BmpSpec;
+using bmp_test::BmpLayout;
 using bmp_test::make_bmp;
 
 class BmpHandler : public Scratch {};
 
 // A 24-bit BMP whose image row y is filled with (red y, green 255 - y, blue x).
-BmpSpec numbered_rows(int width, int height) {
-  BmpSpec s;
+BmpLayout numbered_rows(int width, int height) {
+  BmpLayout s;
   s.width = width;
   s.height = height;
   for (int y = 0; y < height; ++y) {
@@ -111,7 +111,7 @@ TEST_F(BmpHandler, BlockOrderOfASevenRowPicture) {
 }
 
 TEST_F(BmpHandler, EightBitFilesReadThroughTheirPalette) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 250;  // stride 252, 16 cache rows
   s.height = 20;
   s.bits = 8;
@@ -127,7 +127,7 @@ TEST_F(BmpHandler, EightBitFilesReadThroughTheirPalette) {
 
 TEST_F(BmpHandler, SmallPaletteAtTheEndOfAShortFileStillLoads) {
   // Two palette entries and 4 pixel bytes: the 1,024 palette bytes run past the file's end.
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 1;
   s.bits = 8;
@@ -142,7 +142,7 @@ TEST_F(BmpHandler, SmallPaletteAtTheEndOfAShortFileStillLoads) {
 }
 
 TEST_F(BmpHandler, TopDownFileReadsTopRowFirst) {
-  BmpSpec s = numbered_rows(300, 9);  // stride 900, 4 cache rows
+  BmpLayout s = numbered_rows(300, 9);  // stride 900, 4 cache rows
   s.height = -9;
   write_bytes(path("t.dat"), make_bmp(s));
   Picture p;
@@ -154,25 +154,25 @@ TEST_F(BmpHandler, TopDownFileReadsTopRowFirst) {
 TEST_F(BmpHandler, OpenRefusesWhatItDoesNotRead) {
   struct Case {
     const char* what;
-    BmpSpec spec;
+    BmpLayout layout;
   };
   auto base = [] { return numbered_rows(2, 2); };
   std::vector<Case> cases;
   for (uint16_t bits : {1, 4, 16, 32}) {
     Case c{"bits", base()};
-    c.spec.bits = bits;
+    c.layout.bits = bits;
     cases.push_back(c);
   }
-  { Case c{"RLE", base()}; c.spec.compression = 1; cases.push_back(c); }
-  { Case c{"core header", base()}; c.spec.info_size = 12; cases.push_back(c); }
-  { Case c{"width 0", base()}; c.spec.width = 0; c.spec.rows.clear(); cases.push_back(c); }
-  { Case c{"height 0", base()}; c.spec.height = 0; c.spec.rows.clear(); cases.push_back(c); }
-  { Case c{"width 32768", base()}; c.spec.width = 32768; c.spec.bits = 8; c.spec.rows.clear(); cases.push_back(c); }
-  { Case c{"height -32768", base()}; c.spec.height = -32768; c.spec.rows.clear(); cases.push_back(c); }
+  { Case c{"RLE", base()}; c.layout.compression = 1; cases.push_back(c); }
+  { Case c{"core header", base()}; c.layout.info_size = 12; cases.push_back(c); }
+  { Case c{"width 0", base()}; c.layout.width = 0; c.layout.rows.clear(); cases.push_back(c); }
+  { Case c{"height 0", base()}; c.layout.height = 0; c.layout.rows.clear(); cases.push_back(c); }
+  { Case c{"width 32768", base()}; c.layout.width = 32768; c.layout.bits = 8; c.layout.rows.clear(); cases.push_back(c); }
+  { Case c{"height -32768", base()}; c.layout.height = -32768; c.layout.rows.clear(); cases.push_back(c); }
   { Case c{"stride 4100", numbered_rows(1366, 1)}; cases.push_back(c); }
-  { Case c{"8-bit stride 4100", base()}; c.spec.bits = 8; c.spec.width = 4097; c.spec.rows.clear(); cases.push_back(c); }
+  { Case c{"8-bit stride 4100", base()}; c.layout.bits = 8; c.layout.width = 4097; c.layout.rows.clear(); cases.push_back(c); }
   for (const Case& c : cases) {
-    write_bytes(path("bad.dat"), make_bmp(c.spec));
+    write_bytes(path("bad.dat"), make_bmp(c.layout));
     EXPECT_EQ(picture_open(path("bad.dat").c_str()), nullptr) << c.what;
   }
 }
@@ -180,7 +180,7 @@ TEST_F(BmpHandler, OpenRefusesWhatItDoesNotRead) {
 TEST_F(BmpHandler, DataEndingBeforeTheLastPixelFailsTheRowPaddingDoesNot) {
   // 2 x 3 picture, stride 8: the file's last stored row is the picture's top row.
   for (auto [cut, loads] : {std::pair{size_t{2}, true}, {size_t{3}, false}, {size_t{20}, false}}) {
-    BmpSpec s = numbered_rows(2, 3);
+    BmpLayout s = numbered_rows(2, 3);
     s.drop_tail = cut;
     write_bytes(path("cut.pic"), make_bmp(s));
     Picture p;

@@ -11,13 +11,13 @@ namespace picture {
 namespace {
 
 using namespace picture_test;
-using bmp_test::BmpSpec;
+using bmp_test::BmpLayout;
 using bmp_test::make_bmp;
 
 class PictureLibrary : public Scratch {};
 
-BmpSpec eight_bit_bmp() {
-  BmpSpec s;
+BmpLayout eight_bit_bmp() {
+  BmpLayout s;
   s.width = 3;
   s.height = 2;
   s.bits = 8;
@@ -36,7 +36,7 @@ TEST_F(PictureLibrary, BmpNamesGoToTheBitmapReaderAtTheirOwnDepth) {
     EXPECT_EQ(dib->NumColors(), 2u);
   }
   // The bitmap reader takes files the handler table does not, and refuses the others.
-  BmpSpec four = eight_bit_bmp();
+  BmpLayout four = eight_bit_bmp();
   four.bits = 4;
   four.rows = {{0x01, 0x00}, {0x11, 0x10}};
   write_bytes(path("four.BMP"), make_bmp(four));

@@ -9,7 +9,7 @@
 
 namespace {
 
-using bmp_test::BmpSpec;
+using bmp_test::BmpLayout;
 using bmp_test::make_bmp;
 
 class Pictool : public e2e::Scratch {
@@ -28,8 +28,8 @@ class Pictool : public e2e::Scratch {
   e2e::RunResult pictool(const std::vector<std::string>& args) { return e2e::run(dir, "pictool", args); }
 };
 
-BmpSpec gradient(int width, int height) {
-  BmpSpec s;
+BmpLayout gradient(int width, int height) {
+  BmpLayout s;
   s.width = width;
   s.height = height;
   for (int y = 0; y < height; ++y) {
@@ -100,7 +100,7 @@ TEST_F(Pictool, FailuresLeaveNoOutput) {
 }
 
 TEST_F(Pictool, DibWritesWhatTheLoaderGivesAs24Bits) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 3;
   s.height = -2;  // top-down, 4 bits
   s.bits = 4;
@@ -110,7 +110,7 @@ TEST_F(Pictool, DibWritesWhatTheLoaderGivesAs24Bits) {
   put("four.BMP", make_bmp(s));
   auto r = pictool({"dib", "four.BMP", "out.bmp"});
   ASSERT_EQ(r.code, 0) << r.err;
-  BmpSpec expect;
+  BmpLayout expect;
   expect.width = 3;
   expect.height = 2;
   expect.rows = {{0xC0, 0xB0, 0xA0, 0x30, 0x20, 0x10, 0xC0, 0xB0, 0xA0},

@@ -8,7 +8,7 @@
 
 namespace bmp_test {
 
-struct BmpSpec {
+struct BmpLayout {
   int32_t width = 1;
   int32_t height = 1;            // negative: top-down
   uint16_t bits = 24;
@@ -23,7 +23,7 @@ struct BmpSpec {
 
 inline size_t stride_of(int32_t width, int bits) { return ((size_t(width) * bits + 31) / 32) * 4; }
 
-inline std::vector<uint8_t> make_bmp(const BmpSpec& s) {
+inline std::vector<uint8_t> make_bmp(const BmpLayout& s) {
   std::vector<uint8_t> b;
   size_t stride = stride_of(s.width, s.bits);
   size_t rows = s.rows.size();

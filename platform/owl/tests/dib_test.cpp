@@ -7,7 +7,7 @@
 
 namespace {
 
-using bmp_test::BmpSpec;
+using bmp_test::BmpLayout;
 using bmp_test::make_bmp;
 
 owl::TDib from(const std::vector<uint8_t>& bytes) { return owl::TDib(bytes.data(), bytes.size()); }
@@ -42,7 +42,7 @@ TEST(TDib, ReadsEachDepthAtItsOwnDepthBothRowOrders) {
   };
   for (const Case& c : cases) {
     for (int32_t sign : {1, -1}) {
-      BmpSpec s;
+      BmpLayout s;
       s.width = 3;
       s.height = 2 * sign;
       s.bits = c.bits;
@@ -67,7 +67,7 @@ TEST(TDib, ReadsEachDepthAtItsOwnDepthBothRowOrders) {
 }
 
 TEST(TDib, ColourCountZeroMeansAllEntriesOfTheDepth) {
-  BmpSpec s;
+  BmpLayout s;
   s.bits = 4;
   s.palette.assign(16, 0x0000FF);
   s.palette[15] = 0xFF0000;
@@ -78,7 +78,7 @@ TEST(TDib, ColourCountZeroMeansAllEntriesOfTheDepth) {
 }
 
 TEST(TDib, MissingLastRowPaddingStillLoads) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 1;
   s.height = 2;
   s.rows = {bmp_test::bgr_row(1, 1, 2, 3), bmp_test::bgr_row(1, 4, 5, 6)};
@@ -89,27 +89,27 @@ TEST(TDib, MissingLastRowPaddingStillLoads) {
 }
 
 TEST(TDib, RefusesWhatItCannotRead) {
-  auto spec = [] {
-    BmpSpec s;
+  auto layout = [] {
+    BmpLayout s;
     s.width = 2;
     s.height = 2;
     s.rows = {bmp_test::bgr_row(2, 0, 0, 0), bmp_test::bgr_row(2, 0, 0, 0)};
     return s;
   };
   std::vector<std::pair<const char*, std::vector<uint8_t>>> bad;
-  { auto s = spec(); s.bits = 16; bad.push_back({"16 bits", make_bmp(s)}); }
-  { auto s = spec(); s.bits = 32; bad.push_back({"32 bits", make_bmp(s)}); }
-  { auto s = spec(); s.compression = 1; bad.push_back({"RLE", make_bmp(s)}); }
-  { auto s = spec(); s.info_size = 12; bad.push_back({"core header", make_bmp(s)}); }
-  { auto s = spec(); s.info_size = 108; bad.push_back({"v4 header", make_bmp(s)}); }
-  { auto s = spec(); s.width = 0; s.rows.clear(); bad.push_back({"width 0", make_bmp(s)}); }
-  { auto s = spec(); s.height = 0; s.rows.clear(); bad.push_back({"height 0", make_bmp(s)}); }
-  { auto s = spec(); s.width = 40000; s.rows.clear(); bad.push_back({"width 40000", make_bmp(s)}); }
-  { auto s = spec(); s.height = -40000; s.rows.clear(); bad.push_back({"height -40000", make_bmp(s)}); }
-  { auto s = spec(); s.drop_tail = 3; bad.push_back({"last pixel missing", make_bmp(s)}); }
-  { auto s = spec(); s.bits = 8; s.clr_used = 300; bad.push_back({"too many colours", make_bmp(s)}); }
-  { auto s = spec(); s.bits = 8; s.palette = {0}; bad.push_back({"table past end", make_bmp(s)}); }
-  { auto s = spec(); auto b = make_bmp(s); b[0] = 'X'; bad.push_back({"no BM", b}); }
+  { auto s = layout(); s.bits = 16; bad.push_back({"16 bits", make_bmp(s)}); }
+  { auto s = layout(); s.bits = 32; bad.push_back({"32 bits", make_bmp(s)}); }
+  { auto s = layout(); s.compression = 1; bad.push_back({"RLE", make_bmp(s)}); }
+  { auto s = layout(); s.info_size = 12; bad.push_back({"core header", make_bmp(s)}); }
+  { auto s = layout(); s.info_size = 108; bad.push_back({"v4 header", make_bmp(s)}); }
+  { auto s = layout(); s.width = 0; s.rows.clear(); bad.push_back({"width 0", make_bmp(s)}); }
+  { auto s = layout(); s.height = 0; s.rows.clear(); bad.push_back({"height 0", make_bmp(s)}); }
+  { auto s = layout(); s.width = 40000; s.rows.clear(); bad.push_back({"width 40000", make_bmp(s)}); }
+  { auto s = layout(); s.height = -40000; s.rows.clear(); bad.push_back({"height -40000", make_bmp(s)}); }
+  { auto s = layout(); s.drop_tail = 3; bad.push_back({"last pixel missing", make_bmp(s)}); }
+  { auto s = layout(); s.bits = 8; s.clr_used = 300; bad.push_back({"too many colours", make_bmp(s)}); }
+  { auto s = layout(); s.bits = 8; s.palette = {0}; bad.push_back({"table past end", make_bmp(s)}); }
+  { auto s = layout(); auto b = make_bmp(s); b[0] = 'X'; bad.push_back({"no BM", b}); }
   bad.push_back({"empty", {}});
   for (const auto& [what, bytes] : bad) EXPECT_THROW(from(bytes), owl::TXOwl) << what;
 }
