@@ -50,7 +50,7 @@ bool is_absolute(std::string_view token) {
 }
 
 std::string base_dir_of(std::string_view name) {
-  size_t sep = name.find_last_of("\\/");
+  size_t sep = dos::last_path_separator(name);  // a Shift-JIS trail byte 0x5C is no separator
   if (sep != std::string_view::npos) return std::string(name.substr(0, sep + 1));
   if (name.size() >= 2 && name[1] == ':') return std::string(name.substr(0, 2));
   return {};
@@ -63,6 +63,13 @@ bool fits_name(const std::string& name) {
 }
 
 bool keyword_is(const std::string& token, const char* word) { return dos::iequals(token, word); }
+
+// Skips blanks and comments inside a range; false only when the input has ended (a
+// range may close with the input's very last byte).
+bool skip_in_range(TchInput& in) {
+  tch_skip_space(in);
+  return in.peek() >= 0;
+}
 
 }  // namespace
 
@@ -161,8 +168,10 @@ int delete_entry(int index) {
 }
 
 int16_t tch_number(std::string_view token) {
-  // As a 32-bit strtol: optional sign, digits, saturating at the long's range.
+  // As a 32-bit strtol: leading white space, optional sign, digits, saturating at the
+  // long's range.
   size_t i = 0;
+  while (i < token.size() && (token[i] == ' ' || (token[i] >= '\t' && token[i] <= '\r'))) ++i;
   bool negative = false;
   if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
   int64_t v = 0;
@@ -181,18 +190,18 @@ int parse_picture_entry(TimechartEntry& entry, const std::string& token, int ind
   tch_skip_space(in);
   int c = in.get();
   if (c == '[') {
-    if (tch_skip_space(in) < 0) return 0;
+    if (!skip_in_range(in)) return 0;
     entry.first = read_digits(in);
-    if (tch_skip_space(in) < 0) return 0;
+    if (!skip_in_range(in)) return 0;
     if (in.peek() == '-') {
       in.get();
-      if (tch_skip_space(in) < 0) return 0;
+      if (!skip_in_range(in)) return 0;
       entry.last = read_digits(in);
     } else {
       entry.last = entry.first;
     }
     entry.step = entry.first > entry.last ? -1 : 1;
-    if (tch_skip_space(in) < 0) return 0;
+    if (!skip_in_range(in)) return 0;
     if (in.peek() == ':') {
       in.get();
       int16_t n = read_digits(in);

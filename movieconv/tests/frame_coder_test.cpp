@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -144,6 +145,90 @@ TEST_F(FrameCoding, RefusedCodesNeverCountAsFitting) {
   for (int l = first + 2; l >= first - 1; --l) down.push_back(l);
   EXPECT_EQ(code(noise, first + 3, kBudgetCap), expect_line(kBudgetCap, down, first));
   EXPECT_EQ(frame_bytes().size(), size_t(size_at(first)));
+}
+
+// The level search as the rate control is meant to run it, over the sizes the codec gives
+// a picture at each level: the levels tried with their sizes, then the level kept.
+struct Search {
+  std::vector<std::pair<int, int32_t>> tries;
+  int level = 0;
+  int32_t size = 0;
+  bool operator==(const Search&) const = default;
+};
+
+Search model_search(const std::vector<int32_t>& size_of, int start, int32_t budget) {
+  auto at = [&](int level) { return size_of[size_t(level > 15 ? 15 : level)]; };
+  Search s;
+  int level = start > 0 ? start - 1 : start;
+  int32_t size = at(level);
+  s.tries.push_back({level, size});
+  auto fits = [&](int32_t n) { return n != 0 && n <= budget; };
+  if (!fits(size)) {
+    while (level < 100 && !fits(size)) {
+      int32_t before = size;
+      size = at(++level);
+      s.tries.push_back({level, size});
+      if (size == before && (size != 0 || level > 15)) break;
+    }
+  } else if (level > 0 && size < budget) {
+    int32_t before = size;
+    for (;;) {
+      before = size;
+      size = at(--level);
+      s.tries.push_back({level, size});
+      if (size == before || level == 0 || size == 0 || size >= budget) break;
+    }
+    if (size == 0 || size >= budget) {
+      ++level;
+      size = before;
+    }
+  }
+  s.level = level;
+  s.size = size;
+  return s;
+}
+
+Search logged_search(const std::string& line, int32_t budget) {
+  Search s;
+  char head[32];
+  std::snprintf(head, sizeof head, "datarate=%5ld: ", long(budget));
+  EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+  std::regex group(R"(\(([ \d]{2,}),([ \d]{5,})\),)"), last(R"(-->\(([ \d]{2,}),([ \d]{5,})\)$)");
+  for (std::sregex_iterator i(line.begin(), line.end(), group), end; i != end; ++i)
+    s.tries.push_back({std::stoi((*i)[1]), std::stoi((*i)[2])});
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(line, m, last)) << line;
+  if (!m.empty()) {
+    s.level = std::stoi(m[1]);
+    s.size = std::stoi(m[2]);
+  }
+  return s;
+}
+
+TEST_F(FrameCoding, LevelSearchMatchesItsModelOverManyBudgets) {
+  for (bool noise : {false, true}) {
+    owl::TDib dib = make_dib(240, noise);
+    code(dib, 10, kBudgetCap);
+    std::vector<int32_t> size_of;
+    for (int l = 0; l <= 15; ++l) size_of.push_back(size_at(l));
+    std::vector<int32_t> budgets = {1, 100, kBudgetCap};
+    for (int32_t n : size_of)
+      for (int32_t d : {-1, 0, 1})
+        if (n + d > 0) budgets.push_back(n + d);
+    std::sort(budgets.begin(), budgets.end());
+    budgets.erase(std::unique(budgets.begin(), budgets.end()), budgets.end());
+    for (int start : {0, 1, 3, 10, 17})
+      for (int32_t budget : budgets) {
+        Search want = model_search(size_of, start, budget);
+        EXPECT_EQ(logged_search(code(dib, start, budget), budget), want)
+            << (noise ? "noise" : "photo") << " from " << start << " under " << budget;
+        EXPECT_EQ(frame_coder().quant_level, want.level);
+        EXPECT_EQ(result, want.size != 0 ? 1 : 0);
+        if (want.size != 0) {
+          EXPECT_EQ(frame_bytes().size(), size_t(want.size));
+        }
+      }
+  }
 }
 
 TEST_F(FrameCoding, A256RowPictureLosesEightRowsAtEachEnd) {

@@ -1,10 +1,12 @@
 #include "movieconv/timechart.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/dos/textout.h"
 #include "tch_test_support.h"
 
 namespace movieconv {
@@ -91,7 +93,8 @@ TEST(TchNumbers, ReadAsA32BitLongLow16Bits) {
     const char* text;
     int16_t value;
   } cases[] = {{"12", 12},       {"-3", -3}, {"+7x", 7},          {"x", 0},
-               {"65537", 1},     {"40000", -25536}, {"99999999999", -1}, {"", 0}};
+               {"65537", 1},     {"40000", -25536}, {"99999999999", -1}, {"", 0},
+               {" \t1500", 1500}, {"- 5", 0}};
   for (const Case& c : cases) EXPECT_EQ(tch_number(c.text), c.value) << c.text;
 }
 
@@ -124,8 +127,15 @@ TEST_F(TchReader, PictureEntriesRangesAndSteps) {
     EXPECT_EQ(entry(0).step, c.step) << c.text;
   }
   // A range cut off by the end of the file is dropped; so is a last name without a byte after it.
-  EXPECT_EQ(load("a\npic[1-3"), 1);
-  EXPECT_EQ(timechart().count, 1);
+  for (const char* cut : {"a\npic[1-3", "a\npic[1-3 ", "a\npic[", "a\npic[2-", "a\npic[1-3:2"}) {
+    EXPECT_EQ(load(cut), 1);
+    EXPECT_EQ(timechart().count, 1) << cut;
+  }
+  // A range closed by the file's very last byte is whole, with or without a step.
+  for (const char* whole : {"pic[1-3]", "pic[5]", "pic[1-3:2]", "pic[ 4 ]"}) {
+    EXPECT_EQ(load(whole), 1);
+    EXPECT_EQ(timechart().count, 1) << whole;
+  }
   EXPECT_EQ(load("a\nlast"), 1);
   EXPECT_EQ(timechart().count, 1);
 }
@@ -175,6 +185,25 @@ TEST_F(TchReader, NamesWithAndWithoutFolder) {
   free(before);
   EXPECT_EQ(timechart().base_dir, "");
   EXPECT_EQ(entry(0).name, "x");
+}
+
+// With Shift-JIS names a trail byte 0x5C (ソ is 83 5C) is no folder separator.
+TEST_F(TchReader, ShiftJisChartNamesKeepTheirTrailBytes) {
+  dos::set_output_charset(dos::Charset::Cp932);
+  ::mkdir(path("\x83\x5C").c_str(), 0755);
+  write("\x83\x5C.tch", "pic\n");
+  write("\x83\x5C/\x83\x5C.tch", "pic\n");
+  char* before = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  EXPECT_EQ(load_timechart("\x83\x5C"), 1);
+  EXPECT_EQ(timechart().base_dir, "");
+  EXPECT_EQ(entry(0).name, "pic");
+  EXPECT_EQ(load_timechart("\x83\x5C\\\x83\x5C"), 1);
+  EXPECT_EQ(timechart().base_dir, "\x83\x5C\\");
+  EXPECT_EQ(entry(0).name, "\x83\x5C\\pic");
+  EXPECT_EQ(chdir(before), 0);
+  free(before);
+  dos::reset_output_charset();
 }
 
 TEST_F(TchReader, KeepsTheFirst256Entries) {
