@@ -53,6 +53,13 @@ bool exists_non_empty(const std::string& file) {
   return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
+// A picture file name longer than its field is refused with a message, never cut.
+bool picture_name_fits(const std::string& file) {
+  if (file.size() <= kPictureNameMax) return true;
+  dos::print_msg(stderr, msg::kNameTooLong, file.c_str());
+  return false;
+}
+
 bool write_frames(int16_t wait) {
   RunState& r = run_state();
   for (int i = 0; i < wait; ++i) {
@@ -72,7 +79,7 @@ void process_waiting_messages() {
 }
 
 std::string display_name(const std::string& file) {
-  size_t s = file.find_last_of("/\\");
+  size_t s = dos::last_path_separator(file);  // a Shift-JIS trail byte 0x5C is no separator
   return s == std::string::npos ? file : file.substr(s + 1);
 }
 
@@ -169,6 +176,10 @@ bool convert_picture(const std::string& file, int16_t wait, int16_t) {
 
 std::unique_ptr<owl::TDib> wait_and_load_picture(const std::string& file) {
   RunState& r = run_state();
+  if (!picture_name_fits(file)) {
+    fail_box(format_text(msg::kBitmapOpenFailed, file));
+    return nullptr;
+  }
   std::unique_ptr<owl::TDC> dc = r.window ? r.window->GetClientDC() : nullptr;
   if (r.wait_mode && !exists_non_empty(file)) {
     set_status(format_text(msg::kWaitStatus, display_name(file)));
@@ -218,7 +229,7 @@ bool check_picture(const std::string& file, int16_t, int16_t) {
   RunState& r = run_state();
   process_waiting_messages();
   if (!r.converting) return false;
-  if (dos::file_exists(file)) return true;
+  if (picture_name_fits(file) && dos::file_exists(file)) return true;
   if (r.missing < kMaxMissingBoxes) fail_box(format_text(msg::kBitmapOpenFailed, file));
   if (!r.check_log) r.check_log = std::fopen("kelvane.log", "a");
   if (r.check_log) std::fputs(format_text(msg::kBitmapOpenFailedLog, file).c_str(), r.check_log);

@@ -153,6 +153,71 @@ TEST_F(Walk, StopsWhenAskedAndOnBlocksWithoutPictures) {
   EXPECT_GT(count_frames(), kFrameCountCap);
 }
 
+// The walk as the table's rules state it, one step at a time: a stack of at most 16
+// (REP index, passes left), every ENDREP closing the innermost level, names built per
+// frame number. Gives up (false) past `limit` pictures.
+bool model_walk(const std::vector<TimechartEntry>& t, std::vector<std::pair<std::string, int>>& out,
+                size_t limit) {
+  std::vector<std::pair<size_t, int>> stack;
+  auto name = [](const TimechartEntry& e, int n) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%03d", n);
+    return e.name + num + ".BMP";
+  };
+  for (size_t i = 0; i < t.size(); ++i) {
+    const TimechartEntry& e = t[i];
+    if (e.kind == ENTRY_REP && stack.size() < 16) stack.push_back({i, e.first - 1});
+    if (e.kind == ENTRY_ENDREP && !stack.empty()) {
+      if (stack.back().second > 0) {
+        --stack.back().second;
+        i = stack.back().first;
+      } else {
+        stack.pop_back();
+      }
+    }
+    if (e.kind != ENTRY_PICTURE) continue;
+    if (e.first == 0 && e.last == 0) out.push_back({e.name, e.wait});
+    else if (e.first == e.last) out.push_back({name(e, e.first), e.wait});
+    else if (e.last > e.first)
+      for (int n = e.first; n <= e.last; n += (e.step > 0 ? e.step : 1)) out.push_back({name(e, n), e.wait});
+    else
+      for (int n = e.first; n >= e.last; n += (e.step < 0 ? e.step : -1)) out.push_back({name(e, n), e.wait});
+    if (out.size() > limit) return false;
+  }
+  return true;
+}
+
+TEST_F(Walk, MatchesItsModelOverRandomTables) {
+  uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 16) % uint32_t(n));
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<TimechartEntry> t;
+    int entries = 1 + next(40), rep_weight = round % 4 == 0 ? 8 : 3;  // some tables nest past 16
+    for (int i = 0; i < entries; ++i) {
+      int k = next(10 + rep_weight);
+      if (k < rep_weight) t.push_back(rep(next(5) - 1));
+      else if (k < rep_weight + 3) t.push_back(endrep());
+      else if (k < rep_weight + 4) t.push_back(voice("v", 1));
+      else t.push_back(pic(next(2) ? "P" : "Q", next(6), next(6), next(5) - 2, next(4) - 1));
+    }
+    std::vector<std::pair<std::string, int>> want;
+    if (!model_walk(t, want, 20000)) continue;
+    set_table(t);
+    std::vector<std::pair<std::string, int>> got;
+    for_each_frame([&](const std::string& f, int16_t w, int16_t) {
+      got.push_back({f, w});
+      return true;
+    }, nullptr);
+    ASSERT_EQ(got, want) << "round " << round;
+    int32_t frames = 0;
+    for (auto& p : want) frames += p.second > 0 ? p.second : 0;
+    ASSERT_EQ(count_frames(), frames) << "round " << round;
+  }
+}
+
 TEST_F(Walk, ExtensionsLongerThanTheirFieldAreRefused) {
   EXPECT_TRUE(set_picture_ext("ppm"));
   EXPECT_FALSE(set_picture_ext("0123456789abcdef"));
