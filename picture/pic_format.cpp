@@ -35,14 +35,14 @@ struct Pic25Layout {
 };
 
 // Private state of both handlers. Reading takes records only from the data the file
-// holds and its data length declares; writing counts the bytes it writes.
+// holds: the data length is not trusted, since files made elsewhere may carry a wrong
+// one (it is not needed to read the records). Writing counts the bytes it writes.
 template <typename Layout>
 struct PicRunState {
   FILE* file = nullptr;
   uint8_t buffer[Layout::kBuffer] = {};
   size_t valid = 0;              // bytes of the buffer that hold file data (reading)
   size_t pos = 0;                // next byte in the buffer
-  uint32_t records_left = 0;     // records the data length still allows (reading)
   long header_end = 0;           // file position of the data length (writing)
   uint32_t bytes_written = 0;     // kept to 32 bits, as the data length field is
   uint32_t colour = 0;           // current colour: its colour field (writing), pixel word (reading)
@@ -63,12 +63,10 @@ struct PicRunState {
   }
 
   bool next_record(uint32_t& record) {
-    if (records_left == 0) return false;
     if (valid - pos < 4 && (!refill() || valid - pos < 4)) return false;
     const uint8_t* p = buffer + pos;
     record = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
     pos += 4;
-    --records_left;
     return true;
   }
 
@@ -129,7 +127,6 @@ int open_reading(PictureFile* picture, FILE* file) {
   auto state = std::unique_ptr<PicRunState<Layout>>(new (std::nothrow) PicRunState<Layout>);
   if (!state) return 0;
   state->file = file;
-  state->records_left = static_cast<uint32_t>(picture->data_length) / 4;
   if (!state->refill()) return 0;
   picture->state = state.release();
   return 1;

@@ -71,14 +71,18 @@ TEST_F(PicFormatTest, RowsFailWhereTheDataEnds) {
     std::vector<bool> ok;
   };
   std::string full = pic16(4, 3, {{kC, 6}, {kD, 6}});
+  // Files made elsewhere may carry a wrong data length; the records are read all the same.
   std::string short_length = full;
   short_length[header16(4, 3).size() + 3] = 4;  // the data length claims one record
+  std::string zero_length = full;
+  zero_length[header16(4, 3).size() + 3] = 0;
   std::string zero_runs = pic16(4, 3, {{kC, 4}});
   for (int i = 0; i < 3000; ++i) zero_runs += be32(uint32_t{kD} << 16);
   const std::vector<Case> cases = {
       {"complete", full, {true, true, true}},
       {"last record cut", full.substr(0, full.size() - 1), {true, false, false}},
-      {"data length shorter than the records", short_length, {true, false, false}},
+      {"data length shorter than the records", short_length, {true, true, true}},
+      {"data length 0", zero_length, {true, true, true}},
       {"only runs of 0 after the first row", zero_runs, {true, false, false}},
   };
   for (const auto& c : cases) {
