@@ -109,6 +109,24 @@ TEST_F(X68Test, ChainCarriesItsColourDownTheRows) {
   EXPECT_TRUE(state_->chains.empty());
 }
 
+TEST_F(X68Test, ChainsMeetingAtOneColumnTakeTheColourOfTheFirstQueued) {
+  // Row 0: white at column 1 with a chain +1, blue at column 3 with a chain -1; both
+  // reach column 2 of row 1. The later chain is queued in front of the earlier one, so
+  // the earlier one's white is applied last and shows.
+  BitWriter w = header(4, 2)
+                    .bits("01")
+                    .bits("0 111111111111111 1 11 000")
+                    .bits("01")
+                    .bits("0 000000000011111 1 01 000")
+                    .bits("1010");
+  ASSERT_TRUE(open(w.data()));
+  std::vector<bool> ok;
+  auto r = rows(&ok);
+  EXPECT_EQ(ok, (std::vector<bool>{true, true}));
+  EXPECT_EQ(r[0], (std::vector<uint32_t>{kBlack, kWhite, kWhite, kBlue}));
+  EXPECT_EQ(r[1], (std::vector<uint32_t>{kBlue, kBlue, kWhite, kWhite}));
+}
+
 TEST_F(X68Test, ChainsOutsideTheRowAreDropped) {
   // Row 0: a chain at column 1 stepping -2. Row 1: a chain at column 0 stepping +2 (its
   // blue shows at column 2 of row 2) and +2 again, beyond the row. Neither writes outside.
