@@ -2,7 +2,6 @@
 // endings, Esc at a wait and inside a READ(10), the board reset on every way out, and
 // yallik's report of what the player left.
 #include "board_fixture.h"
-#include "mix_fixture.h"
 
 namespace {
 
@@ -15,20 +14,32 @@ const std::string kKeys =
     "       (VI)             goto top & pause            \n"
     "      (RUN) or [ESC]    exit                        \n";
 
+// A 256x240 24-bit BMP picture: a smooth pattern, or noise (large frame code).
+std::string bmp(uint32_t seed, bool noise) {
+  constexpr uint32_t kW = 256, kH = 240, kBytes = kW * kH * 3;
+  auto le = [](uint32_t v, int n) {
+    std::string b;
+    for (int i = 0; i < n; ++i) b += static_cast<char>(v >> (8 * i));
+    return b;
+  };
+  std::string px(kBytes, '\0');
+  uint32_t s = seed * 2654435761u + 1;
+  for (uint32_t i = 0; i < kBytes; ++i) {
+    s = s * 1103515245u + 12345u;
+    px[i] = static_cast<char>(noise ? s >> 16 : (i % 768) / 3 + seed);
+  }
+  return "BM" + le(54 + kBytes, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(kW, 4) + le(kH, 4) +
+         le(1, 2) + le(24, 2) + le(0, 4) + le(kBytes, 4) + std::string(16, '\0') + px;
+}
+
 class Drommel : public e2e::BoardTest {
  protected:
-  // VRL code of a flat 256x240 picture, made by vrltool.
-  fixture::Bytes frame(uint8_t grey, int level) {
-    e2e::write_file(path("f.yyuv"), std::string(256 * 240 * 3 / 2, static_cast<char>(grey)));
-    EXPECT_EQ(e2e::run(dir, "vrltool", {"compress", "--level", std::to_string(level), "f.yyuv", "f.vrl"}).code, 0);
-    const std::string code = e2e::read_file(path("f.vrl"));
-    return fixture::Bytes(code.begin(), code.end());
-  }
-  void movie(const std::string& name, int frames, int level = 0) {
-    std::vector<fixture::Bytes> codes;
-    const fixture::Bytes code = frame(static_cast<uint8_t>(60 + frames), level);
-    for (int i = 0; i < frames; ++i) codes.push_back(code);
-    e2e::write_file(path(name), fixture::as_string(fixture::mix_image(codes)));
+  // A movie made by kelvane: one picture held for `frames` frames.
+  void movie(const std::string& name, int frames, bool noise = false) {
+    e2e::write_file(path("pic001.bmp"), bmp(static_cast<uint32_t>(frames), noise));
+    e2e::write_file(path("chart.tch"), ".wait " + std::to_string(frames) + "\npic001\n");
+    const auto k = e2e::run(dir, "kelvane", {"chart", "-O" + name});
+    ASSERT_EQ(k.code, 0) << k.out << k.err;
   }
   // The last board event of the run is a reset.
   void expect_reset_last() {
@@ -98,7 +109,7 @@ TEST_F(Drommel, LateAndStoppedPlaysEndAsThePlayerSays) {
 }
 
 TEST_F(Drommel, EscAtAWaitOrInsideAReadEndsTheRunWithTheBoardReset) {
-  movie("m.mix", 60, 0);  // enough code for a READ(10) of several 16-sector pieces
+  movie("m.mix", 4, true);  // enough code for a READ(10) of several 16-sector pieces
   struct Case {
     int phase;
     bool in_read;

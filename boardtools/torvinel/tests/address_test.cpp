@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+#include <string>
+
 #include "boardtools/torvinel/loader.h"
 
 namespace {
@@ -16,6 +20,27 @@ TEST(TorvinelAddress, ReadsHexadecimalWithOrWithoutPrefixAndRefusesTheRest) {
       {" 8000", std::nullopt}, {"8000 ", std::nullopt}, {"$$8000", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(torvinel::parse_address(c.text), c.value) << c.text;
+}
+
+// Random texts against a model: an optional "$" or "0x" / "0X", then one or more
+// hexadecimal digits and nothing else, read by strtoull, at most 32 bits.
+TEST(TorvinelAddress, RandomTextsAgreeWithTheModel) {
+  auto model = [](std::string t) -> std::optional<uint32_t> {
+    if (!t.empty() && t[0] == '$') t.erase(0, 1);
+    else if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) t.erase(0, 2);
+    if (t.empty() || t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      return std::nullopt;
+    const std::string digits = t.substr(std::min(t.find_first_not_of('0'), t.size()));
+    if (digits.size() > 8) return std::nullopt;
+    return static_cast<uint32_t>(std::strtoull(t.c_str(), nullptr, 16));
+  };
+  const char alphabet[] = "0000123456789abcdefABCDEFxX$ +-g";
+  std::mt19937 rng(1225);
+  for (int i = 0; i < 20000; ++i) {
+    std::string t;
+    for (size_t n = rng() % 13; n > 0; --n) t += alphabet[rng() % (sizeof alphabet - 1)];
+    ASSERT_EQ(torvinel::parse_address(t), model(t)) << '"' << t << '"';
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <random>
 
 #include "boardtools/yallik/yallik.h"
 
@@ -54,6 +55,40 @@ TEST(YallikReport, DecodesTheLittleEndianEntries) {
   EXPECT_EQ(l[3].frames, 0x12345678u);
   EXPECT_EQ(l[3].late, 0xFFFFFFFFu);
   EXPECT_EQ(l[0].state, 0);
+}
+
+// The whole path from raw block bytes to the text, against a model that reads the
+// entries on its own and scans them from loop 0 up, over many random blocks.
+TEST(YallikReport, RandomBlocksGiveTheModelsText) {
+  auto le = [](const uint8_t* p, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+  };
+  auto model = [&](const uint8_t* b) -> std::string {
+    int played = -1;
+    for (int i = 0; i < 4; ++i)
+      if (le(b + 16 * i, 2) == 2) played = i;
+    const uint8_t* e = played >= 0 ? b + 16 * played : b;
+    if (played < 0 && le(b, 2) != 1) return "再生を始める前に中止されました。\n";
+    const uint32_t frames = le(e + 4, 4), late = le(e + 8, 4);
+    if (late == 0) return kKeptUp;
+    return kTooLate + "転送が間に合わなかったフレーム数: " + std::to_string(late) +
+           (played >= 0 ? " (全 " : " (再生した ") + std::to_string(frames) + " フレーム中)\n";
+  };
+  std::mt19937 rng(1224);
+  const uint16_t states[] = {0, 1, 2, 3, 0x0102, 0x0201, 0xFFFF};
+  for (int round = 0; round < 3000; ++round) {
+    std::array<uint8_t, yallik::PLAY_RESULT_SIZE> block;
+    for (uint8_t& b : block) b = static_cast<uint8_t>(rng());
+    for (int i = 0; i < 4; ++i) {
+      const uint16_t s = states[rng() % std::size(states)];
+      block[16 * i] = static_cast<uint8_t>(s), block[16 * i + 1] = static_cast<uint8_t>(s >> 8);
+      if (rng() % 3 == 0) std::memset(block.data() + 16 * i + 8, 0, 4);  // in time
+    }
+    ASSERT_EQ(yallik::play_report(yallik::decode_play_result(block)), model(block.data()))
+        << "round " << round;
+  }
 }
 
 }  // namespace
