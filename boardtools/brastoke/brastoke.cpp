@@ -16,10 +16,7 @@
 
 namespace brastoke {
 
-namespace {
-
-// The table image: count, then one address per file, little-endian.
-std::vector<uint8_t> file_table(const std::vector<uint32_t>& addresses) {
+std::vector<uint8_t> BoardFileTable::bytes() const {
   std::vector<uint8_t> out;
   auto put = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -28,6 +25,8 @@ std::vector<uint8_t> file_table(const std::vector<uint32_t>& addresses) {
   for (uint32_t a : addresses) put(a);
   return out;
 }
+
+namespace {
 
 void classify(const char* arg, BrastokeArgs& a) {
   const int index = extension_index(arg);
@@ -56,7 +55,7 @@ void require_file(const std::string& path) {
   if (!boardlink::file_exists(path)) boardlink::fatal_exit(msg::FILE_MISSING, path.c_str());
 }
 
-void check_arguments(const BrastokeArgs& a) {
+void brastoke_check_arguments(const BrastokeArgs& a) {
   if (a.agc.empty() && a.afm.empty() && a.col.empty()) usage_exit(msg::USAGE);
   require_file(a.player);
   if (a.afm.empty()) usage_exit(msg::USAGE, msg::NO_AFM);
@@ -77,19 +76,19 @@ BrastokeArgs brastoke_parse_arguments(int argc, char** argv) {
     if (dos::is_option(argv[i])) parse_player_option(argv[i], msg::USAGE, a.player);
   for (int i = 1; i < argc; ++i)
     if (!dos::is_option(argv[i])) classify(argv[i], a);
-  check_arguments(a);
+  brastoke_check_arguments(a);
   return a;
 }
 
 uint32_t send_agc_files(const std::vector<std::string>& files, uint32_t table, uint32_t start) {
-  std::vector<uint32_t> addresses;
+  BoardFileTable table_image;
   uint32_t address = start;
   for (const std::string& f : files) {
-    addresses.push_back(address);
+    table_image.addresses.push_back(address);
     load_file_to_board(f, address);
     address += aligned_size(f);
   }
-  const std::vector<uint8_t> image = file_table(addresses);
+  const std::vector<uint8_t> image = table_image.bytes();
   boardlink::board_write(table, static_cast<uint16_t>(image.size()), image.data());
   return address;
 }
@@ -101,14 +100,14 @@ void send_afm_files(const std::vector<std::string>& files, uint32_t table, uint3
                    static_cast<int>(files.size() - n));
   boardlink::cd_free_tracks();
   boardlink::target_state().late = false;
-  std::vector<uint32_t> addresses;
+  BoardFileTable table_image;
   uint32_t address = start;
   for (size_t i = 0; i < n; ++i) {
-    addresses.push_back(address);
+    table_image.addresses.push_back(address);
     boardlink::cd_add_track(files[i]);
     address += aligned_size(files[i]);
   }
-  const std::vector<uint8_t> image = file_table(addresses);
+  const std::vector<uint8_t> image = table_image.bytes();
   boardlink::board_write(table, static_cast<uint16_t>(image.size()), image.data());
   boardlink::board_write(boardlink::BOARD_AFM_TABLE_COPY_ADDR, static_cast<uint16_t>(image.size()),
                          image.data());

@@ -11,6 +11,13 @@ namespace brastoke {
 inline constexpr int MAX_FILES = 255;   // AGC and AFM names each
 inline constexpr uint32_t MAX_TRACKS = 99;
 
+// BoardFileTable, the table of files in board memory: unsigned 32-bit count n, then
+// n unsigned 32-bit board addresses, all little-endian; 4 + 4n bytes.
+struct BoardFileTable {
+  std::vector<uint32_t> addresses;
+  std::vector<uint8_t> bytes() const;
+};
+
 struct BrastokeArgs {
   std::string player;
   std::vector<std::string> agc;

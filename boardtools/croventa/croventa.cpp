@@ -49,7 +49,7 @@ void require_file(const std::string& path) {
   if (!boardlink::file_exists(path)) boardlink::fatal_exit(msg::FILE_MISSING, path.c_str());
 }
 
-void check_arguments(const CroventaArgs& a) {
+void croventa_check_arguments(const CroventaArgs& a) {
   if (a.pictures.empty() && a.col.empty()) usage_exit(msg::USAGE);
   if (!boardlink::file_exists(a.player))
     boardlink::fatal_exit(brastoke::msg::FILE_MISSING, a.player.c_str());
@@ -61,11 +61,33 @@ void check_arguments(const CroventaArgs& a) {
   require_file(a.col);
 }
 
+// The mode word, little-endian, where the background job reads it.
+void send_background_mode(uint16_t mode) {
+  dos::print_text(stderr, msg::SENDING_MODE);
+  const uint8_t word[2] = {static_cast<uint8_t>(mode), static_cast<uint8_t>(mode >> 8)};
+  boardlink::board_write(boardlink::BOARD_BG_MODE_ADDR, sizeof word, word);
+}
+
 // Starts the background job and waits for it (the modes the player draws alone).
 void run_background_job() {
   boardlink::board_start(boardlink::BOARD_BACKGROUND_ENTRY);
   boardlink::wait_seconds(2);
   boardlink::board_halt();
+}
+
+void make_star_background() {
+  dos::print_text(stderr, msg::MAKING_STARS);
+  run_background_job();
+}
+
+void make_black_background() {
+  dos::print_text(stderr, msg::MAKING_BLACK);
+  run_background_job();
+}
+
+void send_background_palette(const std::string& col) {
+  dos::print_text(stderr, msg::SENDING_PALETTE);
+  brastoke::load_file_to_board(col, boardlink::BOARD_BG_PALETTE_ADDR, BG_PALETTE_LIMIT);
 }
 
 void send_background_pictures(const CroventaArgs& a) {
@@ -100,7 +122,7 @@ CroventaArgs croventa_parse_arguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (!dos::is_option(argv[i])) classify(argv[i], a);
   a.mode = background_mode(a.pictures.empty() ? std::string_view{} : a.pictures[0]);
-  check_arguments(a);
+  croventa_check_arguments(a);
   return a;
 }
 
@@ -115,18 +137,13 @@ int croventa_main(int argc, char** argv) {
   boardlink::board_open_reset();
   brastoke::load_player(a.player);
 
-  dos::print_text(stderr, msg::SENDING_MODE);
-  const uint8_t mode[2] = {static_cast<uint8_t>(a.mode), static_cast<uint8_t>(a.mode >> 8)};
-  boardlink::board_write(boardlink::BOARD_BG_MODE_ADDR, sizeof mode, mode);
+  send_background_mode(a.mode);
   if (a.mode == BG_MODE_STAR) {
-    dos::print_text(stderr, msg::MAKING_STARS);
-    run_background_job();
+    make_star_background();
   } else if (a.mode == BG_MODE_BLACK) {
-    dos::print_text(stderr, msg::MAKING_BLACK);
-    run_background_job();
+    make_black_background();
   } else {
-    dos::print_text(stderr, msg::SENDING_PALETTE);
-    brastoke::load_file_to_board(a.col, boardlink::BOARD_BG_PALETTE_ADDR, BG_PALETTE_LIMIT);
+    send_background_palette(a.col);
     send_background_pictures(a);
   }
   boardlink::target_disable();

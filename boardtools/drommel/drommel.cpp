@@ -48,6 +48,10 @@ void download_player(const std::string& path) {
   }
 }
 
+void drommel_banner() { dos::print_text(stdout, msg::BANNER); }
+
+void print_operation_keys() { dos::print_text(stdout, msg::OPERATION_KEYS); }
+
 void start_player() {
   boardlink::board_start(boardlink::BOARD_BOOT_ENTRY);
   boardlink::wait_seconds(2);
@@ -63,7 +67,7 @@ std::string default_player_path() {
 
 void drommel_usage(const char* format, ...) {
   dos::print_text(stdout, msg::USAGE);
-  dos::print_text(stdout, msg::OPERATION_KEYS);
+  print_operation_keys();
   if (!format) boardlink::fatal_exit_reset();
   const std::string encoded = dos::encode_text(format);
   va_list ap, again;
@@ -121,11 +125,11 @@ int drommel_main(int argc, char** argv) {
   // The movie host's pieces: fatal exits reset the board, waits and READ(10) see Esc.
   boardlink::link_state().variant = boardlink::LinkVariant::Movie;
   boardlink::target_state().late = false;
-  dos::print_text(stdout, msg::BANNER);
+  drommel_banner();
   const std::string player = drommel_parse_arguments(argc, argv);
   boardlink::target_connect();
   prepare_board(player);
-  dos::print_text(stdout, msg::OPERATION_KEYS);
+  print_operation_keys();
   boardlink::target_serve();
   boardlink::board_reset();
   boardlink::board_close();

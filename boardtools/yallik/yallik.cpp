@@ -37,8 +37,9 @@ struct Device {
 
 }  // namespace
 
-std::array<LoopResult, 4> decode_play_result(std::span<const uint8_t, PLAY_RESULT_SIZE> block) {
-  std::array<LoopResult, 4> loops;
+PlayResult decode_play_result(std::span<const uint8_t, PLAY_RESULT_SIZE> block) {
+  PlayResult result;
+  std::array<LoopResult, 4>& loops = result.loops;
   for (size_t i = 0; i < loops.size(); ++i) {
     const uint8_t* e = block.data() + 16 * i;
     loops[i].state = static_cast<uint16_t>(e[0] | (e[1] << 8));
@@ -46,10 +47,11 @@ std::array<LoopResult, 4> decode_play_result(std::span<const uint8_t, PLAY_RESUL
     loops[i].frames = le32(e + 4);
     loops[i].late = le32(e + 8);
   }
-  return loops;
+  return result;
 }
 
-std::string play_report(const std::array<LoopResult, 4>& loops) {
+std::string play_report(const PlayResult& result) {
+  const std::array<LoopResult, 4>& loops = result.loops;
   for (int i = 3; i >= 0; --i) {
     const LoopResult& r = loops[static_cast<size_t>(i)];
     if (r.state != LOOP_PLAYED) continue;
@@ -62,6 +64,12 @@ std::string play_report(const std::array<LoopResult, 4>& loops) {
     return std::string(msg::TOO_LATE) + format(msg::LATE_OF_PLAYED, first.late, first.frames);
   }
   return msg::NOT_STARTED;
+}
+
+bool write_play_report(const std::string& path, const PlayResult& result) {
+  const std::string report = dos::encode_text(play_report(result));
+  dos::OutputFile out;
+  return out.open(path) && out.write(report.data(), report.size()) && out.commit();
 }
 
 std::string report_path() { return boardlink::program_dir_path(dos::program_path(), "yallik", ".txt"); }
@@ -90,10 +98,9 @@ int yallik_main(int argc, char**) {
     dos::print_text(stdout, msg::READ_FAILED);
     return 1;
   }
-  const std::string report = dos::encode_text(
-      play_report(decode_play_result(std::span<const uint8_t, PLAY_RESULT_SIZE>(block.data(), PLAY_RESULT_SIZE))));
-  dos::OutputFile out;
-  if (!out.open(path) || !out.write(report.data(), report.size()) || !out.commit()) {
+  const PlayResult result =
+      decode_play_result(std::span<const uint8_t, PLAY_RESULT_SIZE>(block.data(), PLAY_RESULT_SIZE));
+  if (!write_play_report(path, result)) {
     dos::print_msg(stdout, msg::WRITE_FAILED, path.c_str());
     return 1;
   }

@@ -20,12 +20,22 @@ struct LoopResult {
   uint32_t late = 0;
 };
 
-// The four loop entries at the start of the block, little-endian.
-std::array<LoopResult, 4> decode_play_result(std::span<const uint8_t, PLAY_RESULT_SIZE> block);
+// The block the movie player leaves: four loop entries, loop 0 first; its other 68
+// bytes are not read.
+struct PlayResult {
+  std::array<LoopResult, 4> loops;
+};
+
+// The loop entries of the block, little-endian.
+PlayResult decode_play_result(std::span<const uint8_t, PLAY_RESULT_SIZE> block);
 
 // The report text (UTF-8) for the entries: the last loop that played to its end, else
 // loop 0 when it was stopped, else the not-started text.
-std::string play_report(const std::array<LoopResult, 4>& loops);
+std::string play_report(const PlayResult& result);
+
+// Writes the report to `path` in the output charset, through a temporary file, so a
+// failure leaves no half-written report; false when it cannot be written.
+bool write_play_report(const std::string& path, const PlayResult& result);
 
 // The report file: yallik.txt beside the program.
 std::string report_path();

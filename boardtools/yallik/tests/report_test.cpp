@@ -10,11 +10,12 @@
 namespace {
 
 using yallik::LoopResult;
+using yallik::PlayResult;
 
-std::array<LoopResult, 4> loops(std::initializer_list<LoopResult> l) {
-  std::array<LoopResult, 4> out{};
+PlayResult loops(std::initializer_list<LoopResult> l) {
+  PlayResult out{};
   size_t i = 0;
-  for (const LoopResult& r : l) out[i++] = r;
+  for (const LoopResult& r : l) out.loops[i++] = r;
   return out;
 }
 
@@ -25,7 +26,7 @@ const std::string kTooLate =
 TEST(YallikReport, ChoosesTheEntryAndItsText) {
   struct Case {
     const char* what;
-    std::array<LoopResult, 4> loops;
+    PlayResult loops;
     std::string text;
   };
   const Case cases[] = {
@@ -49,7 +50,7 @@ TEST(YallikReport, DecodesTheLittleEndianEntries) {
   const uint8_t entry3[16] = {2, 0, 3, 0, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 9, 9, 9, 9};
   std::memcpy(block.data() + 48, entry3, 16);
   std::memset(block.data() + 64, 0xAB, 68);  // bytes the report does not read
-  const auto l = yallik::decode_play_result(block);
+  const auto l = yallik::decode_play_result(block).loops;
   EXPECT_EQ(l[3].state, 2);
   EXPECT_EQ(l[3].loop, 3);
   EXPECT_EQ(l[3].frames, 0x12345678u);
