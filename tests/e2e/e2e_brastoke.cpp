@@ -40,8 +40,11 @@ TEST_F(Brastoke, LoadsPlayerPaletteGeometryAndServesTheMotionTracks) {
   e2e::write_file(path("a.afm"), a);
   e2e::write_file(path("b.afm"), b);
   e2e::write_file(path("p.col"), palette(1000));
-  auto r = tool("brastoke", {"five.agc", "-D", "a.afm", "-B" KX_BIN_DIR "/lumbrex.bin", "car.agc",
-                             "b.afm", "p.col"});
+  // A player image of 40000 bytes goes to the board in pieces of 16 KB.
+  std::string player = e2e::read_file(KX_BIN_DIR "/lumbrex.bin");
+  player.resize(40000, '\x5A');
+  e2e::write_file(path("big.bin"), player);
+  auto r = tool("brastoke", {"five.agc", "-D", "a.afm", "-Bbig.bin", "car.agc", "b.afm", "p.col"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner);
   EXPECT_NE(r.out.find("CMD:43 00 00 00 00 00 01 03 24 00 \n"), std::string::npos) << "-D trace";
@@ -81,6 +84,10 @@ TEST_F(Brastoke, LoadsPlayerPaletteGeometryAndServesTheMotionTracks) {
                 "PROG LUMBREX done files=2 packets=1 triangles=1",
             }));
   EXPECT_TRUE(logged("KX PACKET 04 1000 0x2FC00"));
+  EXPECT_EQ(events({"KX PACKET 04"}).front(), "KX PACKET 04 16384 0x8000");
+  EXPECT_TRUE(logged("KX PACKET 04 16384 0xC000"));
+  EXPECT_TRUE(logged("KX PACKET 04 7232 0x10000"));
+  EXPECT_TRUE(memory(0x8000, 40000) == player);
 }
 
 TEST_F(Brastoke, ServesNinetyNineTracksAndWarnsAboutTheRest) {

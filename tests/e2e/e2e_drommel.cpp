@@ -53,7 +53,11 @@ TEST_F(Drommel, PlaysEveryTrackAndEndsWithTheBoardReset) {
   movie("one.mix", 3);
   movie("two.mix", 2);
   const uint32_t first_sectors = static_cast<uint32_t>(e2e::read_file(path("one.mix")).size() / 2048);
-  auto r = tool("drommel", {"one.mix", "two.mix"});
+  // A player image of 40000 bytes goes to the board in pieces of 16 KB.
+  std::string player = e2e::read_file(KX_BIN_DIR "/drommel.bin");
+  player.resize(40000, '\x5A');
+  e2e::write_file(path("big.bin"), player);
+  auto r = tool("drommel", {"one.mix", "-B", "big.bin", "two.mix"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out, kBanner + kKeys + "終了\n");
   char second[64];
@@ -78,6 +82,10 @@ TEST_F(Drommel, PlaysEveryTrackAndEndsWithTheBoardReset) {
                 }));
   EXPECT_EQ(u16(0x28000), 2);
   EXPECT_EQ(u32(0x28004), 5u);
+  EXPECT_EQ(events({"KX PACKET 04"}),
+            (std::vector<std::string>{"KX PACKET 04 16384 0x8000", "KX PACKET 04 16384 0xC000",
+                                      "KX PACKET 04 7232 0x10000"}));
+  EXPECT_TRUE(memory(0x8000, 40000) == player);
 
   // yallik reports it from a copy of its own, writing yallik.txt beside itself.
   auto y = tool_copy(path("tools"), "yallik", {}, {});
