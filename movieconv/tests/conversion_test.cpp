@@ -254,6 +254,19 @@ TEST_F(ConversionRun, MovieBytesMatchAChartBuiltByHand) {
   EXPECT_EQ(movie.substr(0, 2048), header);
   EXPECT_TRUE(movie.substr(2048, data.size()) == data);
   EXPECT_EQ(movie.substr(2048 + data.size()), std::string(pad, '\0'));
+
+  // The same picture stored top-down is coded from the same rows.
+  std::string top_down;
+  for (int y = 239; y >= 0; --y) top_down += p1.substr(768 * size_t(y), 768);
+  std::string file = bmp(240, 24, top_down);
+  file.replace(22, 4, le(uint32_t(-240), 4));
+  write("q001.bmp", file);
+  write("t.tch", "q001\n");
+  ASSERT_EQ(load_timechart(path("t")), 1);
+  ASSERT_EQ(convert_timechart(&window, "t", "m.mix", 1000, false), 1);
+  movie = read("m.mix");
+  uint16_t size = uint16_t(uint8_t(movie[52]) | uint8_t(movie[53]) << 8);
+  EXPECT_TRUE(movie.substr(2048, size) == code_at(p1, frame_coder().quant_level));
 }
 
 }  // namespace
