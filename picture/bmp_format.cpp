@@ -65,7 +65,8 @@ int open_for_reading(PictureFile* picture, BmpState* s) {
 }
 
 int open_for_writing(PictureFile* picture, BmpState* s, int option) {
-  picture->subkind = static_cast<int16_t>(option);
+  // subkind keeps the option; one whose low 16 bits are 0 still asks for 8 bits.
+  picture->subkind = option == 0 ? 0 : static_cast<int16_t>(option) != 0 ? static_cast<int16_t>(option) : 1;
   if (!set_row_layout(picture, s)) return 0;
   if (picture->subkind) {
     s->reducer = reducer_new(picture->width, 5);
@@ -158,6 +159,9 @@ int bmp_read_row(PictureFile* picture, uint32_t* row) {
     long first_file_row = s->top_down ? s->rows_done : picture->height - s->rows_done - s->slot - 1;
     size_t want = static_cast<size_t>(block_rows) * static_cast<size_t>(s->stride);
     std::memset(s->cache, 0, want);
+    // Nothing of the block is held until its read delivers: a failed seek leaves no
+    // count of the previous block behind for later rows to pass.
+    s->block_bytes = 0;
     if (!seek_to(s->file, static_cast<long>(s->data_offset) + first_file_row * s->stride)) return 0;
     s->block_bytes = std::fread(s->cache, 1, want, s->file);
     if (std::ferror(s->file)) return 0;

@@ -190,6 +190,46 @@ TEST_F(BmpHandler, DataEndingBeforeTheLastPixelFailsTheRowPaddingDoesNot) {
   }
 }
 
+TEST_F(BmpHandler, EveryNonzeroOptionWritesEightBits) {
+  // The option is an int while subkind holds 16 bits: 65,536 must not become 24 bits.
+  for (auto [option, bits] : {std::pair{0, 24}, {1, 8}, {-1, 8}, {5, 8}, {65536, 8}, {-65536, 8}, {0x10001, 8}}) {
+    std::string name = path("o.bmp");
+    PictureFile* f = picture_create(name.c_str(), 2, 1, option);
+    ASSERT_NE(f, nullptr) << option;
+    EXPECT_EQ(f->subkind != 0, bits == 8) << option;
+    std::vector<uint32_t> row(2, make_pixel(255, 255, 255));
+    EXPECT_EQ(picture_write_row(f, row.data()), 1);
+    EXPECT_EQ(picture_close(f), 1);
+    EXPECT_EQ(read_bytes(name).at(28), bits) << option;
+  }
+}
+
+TEST_F(BmpHandler, RowsAfterAFailedBlockReadFailToo) {
+  // 8 bits, 2,047 wide (stride 2,048, 2 cache rows), 3 rows top-down, read from memory:
+  // the file ends inside the first block's padding, so the second block's seek lies past
+  // its end and fails. Asking for that row again must not return an empty cache row.
+  BmpLayout s;
+  s.width = 2047;
+  s.height = -3;
+  s.bits = 8;
+  s.palette.assign(256, 0x00102030);
+  s.rows.assign(3, std::vector<uint8_t>(2047, 7));
+  s.drop_tail = 2048 + 1;
+  std::vector<uint8_t> bytes = make_bmp(s);
+  FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+  ASSERT_NE(file, nullptr);
+  PictureFile picture;
+  ASSERT_TRUE(bmp_probe(&picture, file, bytes.data()));
+  ASSERT_TRUE(bmp_open(&picture, file, 0));
+  std::vector<uint32_t> row(2047);
+  EXPECT_EQ(bmp_read_row(&picture, row.data()), 1);
+  EXPECT_EQ(bmp_read_row(&picture, row.data()), 1);
+  EXPECT_EQ(row[0], make_pixel(0x10, 0x20, 0x30));
+  EXPECT_EQ(bmp_read_row(&picture, row.data()), 0);
+  EXPECT_EQ(bmp_read_row(&picture, row.data()), 0);
+  bmp_close(&picture);
+}
+
 TEST_F(BmpHandler, RoundTripsAtBothDepths) {
   Picture in = varied_picture(255, 13);
   ASSERT_EQ(write_picture(path("rt.bmp"), in, 0), 1);
