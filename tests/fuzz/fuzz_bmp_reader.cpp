@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the BMP handler as a picture file: probe, open and every row,
-// until a row fails. Refusing the file or a row is a defined outcome.
+// also those after a row that failed. Refusing the file or a row is a defined outcome.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!picture::picture_size_ok(picture.width, picture.height)) std::abort();
   std::vector<uint32_t> row(static_cast<size_t>(picture.width));
-  for (int y = 0; y < picture.height; ++y)
-    if (!picture::bmp_read_row(&picture, row.data())) break;
+  for (int y = 0; y < picture.height; ++y) picture::bmp_read_row(&picture, row.data());
   picture::bmp_close(&picture);
   return 0;
 }
