@@ -142,17 +142,19 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
 }
 
 // A whole 8- or 24-bit BMP file of a picture whose pixel bytes (index, or blue green red)
-// are given per image row, top row first.
+// are given per image row, top row first. `extra_info` bytes lengthen the info header
+// (the palette follows it) and `gap` bytes lie between the palette and the pixels.
 std::vector<uint8_t> bmp_file(int width, int height, int bits, bool top_down, const std::vector<uint8_t>& palette,
-                              const std::vector<std::vector<uint8_t>>& image_rows, uint32_t resolution) {
+                              const std::vector<std::vector<uint8_t>>& image_rows, uint32_t resolution,
+                              uint32_t extra_info = 0, uint32_t gap = 0) {
   size_t stride = (size_t(width) * size_t(bits / 8) + 3) / 4 * 4;
-  uint32_t offset = 54 + uint32_t(palette.size());
+  uint32_t offset = 54 + extra_info + uint32_t(palette.size()) + gap;
   uint32_t image = uint32_t(stride) * uint32_t(height);
   std::vector<uint8_t> b = {'B', 'M'};
   put32(b, offset + image);
   put32(b, 0);
   put32(b, offset);
-  put32(b, 40);
+  put32(b, 40 + extra_info);
   put32(b, uint32_t(width));
   put32(b, top_down ? uint32_t(-height) : uint32_t(height));
   put16(b, 1);
@@ -163,7 +165,9 @@ std::vector<uint8_t> bmp_file(int width, int height, int bits, bool top_down, co
   put32(b, resolution);
   put32(b, 0);
   put32(b, 0);
+  b.resize(b.size() + extra_info, 0x5A);
   b.insert(b.end(), palette.begin(), palette.end());
+  b.resize(b.size() + gap, 0xA5);
   for (int i = 0; i < height; ++i) {
     const std::vector<uint8_t>& r = image_rows[size_t(top_down ? i : height - 1 - i)];
     b.insert(b.end(), r.begin(), r.end());
@@ -175,8 +179,9 @@ std::vector<uint8_t> bmp_file(int width, int height, int bits, bool top_down, co
 class BmpAgainstModel : public Scratch {};
 
 // Random pictures of both depths and both row orders, with widths across the cache's block
-// sizes, read through the handler (under a name that does not end in .bmp) and through
-// the bitmap reader.
+// sizes, read through the handler (under a name that does not end in .bmp) and, where
+// the info header has 40 bytes, through the bitmap reader. Some have a longer info header
+// or a gap before their pixels, which the data offset and the header size tell.
 TEST_F(BmpAgainstModel, RandomFilesReadAsBuilt) {
   std::mt19937 gen(7);
   std::uniform_int_distribution<int> byte(0, 255);
@@ -193,7 +198,9 @@ TEST_F(BmpAgainstModel, RandomFilesReadAsBuilt) {
     for (auto& r : rows)
       for (int i = 0; i < width * (bits / 8); ++i) r.push_back(uint8_t(byte(gen)));
     std::string name = path("model" + std::to_string(trial) + ".pic");
-    write_bytes(name, bmp_file(width, height, bits, top_down, palette, rows, 2835));
+    uint32_t extra_info = trial % 3 == 2 ? 68 : 0;  // a 108-byte header
+    uint32_t gap = trial % 7 == 3 ? uint32_t(std::uniform_int_distribution<int>(1, 300)(gen)) : 0;
+    write_bytes(name, bmp_file(width, height, bits, top_down, palette, rows, 2835, extra_info, gap));
 
     Picture p;
     const PictureHandler* handler = nullptr;
@@ -209,6 +216,7 @@ TEST_F(BmpAgainstModel, RandomFilesReadAsBuilt) {
         ASSERT_EQ(p.at(x, y), make_pixel(q[2], q[1], q[0])) << trial << " at " << x << "," << y;
       }
 
+    if (extra_info) continue;
     std::vector<uint8_t> bytes = read_bytes(name);
     owl::TDib dib(bytes.data(), bytes.size());
     ASSERT_EQ(dib.Width(), width);
