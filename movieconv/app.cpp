@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "movieconv/about.h"
 #include "movieconv/conversion.h"
 #include "movieconv/messages.h"
+#include "movieconv/resources.h"
 #include "movieconv/timechart.h"
 #include "movieconv/walk.h"
 #include "movieconv/frame_coder.h"
@@ -116,6 +118,7 @@ void kelvarnApp::InitMainWindow() {
   client_->SetSize(256, 240);
   auto frame = std::make_unique<owl::TFrameWindow>(Name().c_str(), client_, true);
   frame->SetIcon(IDI_APP);
+  frame->SetAccelerators(IDA_MAIN);
   if (!BatchMode()) frame->SetMenu(IDR_MAIN);
   // A minimised start stays minimised; every other show request becomes a normal show.
   int show = CmdShow();
@@ -253,6 +256,7 @@ int OwlMain(int argc, char** argv) {
   toolkit::set_names_pool_size(toolkit::NAMES_POOL_KELVANE);
   toolkit::expand_args(argc, argv, 0, nullptr);
   app.ParseArguments(argc, argv);
+  owl::set_resources(&kelvane_resources());
   owl::set_backend(owl::choose_backend(app.BatchMode()));
   owl::install_close_signals();
   return app.Run();

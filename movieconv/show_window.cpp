@@ -14,17 +14,4 @@ void TShowWindow::Paint(owl::TDC& dc, bool erase, const owl::TRect& rect) {
 
 bool has_picture() { return run_state().current_dib != nullptr; }
 
-void kelvarnAboutDlg::SetupWindow() {
-  VersionInfo v;
-  if (!v.product_name.empty() && !v.product_version.empty())
-    version_text = v.product_name + " " + version_text.substr(0, 127) + " " + v.product_version;
-  if (!v.legal_copyright.empty()) copyright_text = v.legal_copyright;
-  if (!v.special_build.empty()) build_text = v.special_build;
-}
-
-bool kelvarnAboutDlg::Execute() {
-  SetupWindow();
-  return owl::backend().ModalDialog(parent_, template_id_);
-}
-
 }  // namespace movieconv

@@ -210,12 +210,5 @@ TEST_F(AppRun, ClosingStopsTheCheckPassAndTheRunQuietly) {
   EXPECT_EQ(f[56 + 2], 4);
 }
 
-TEST_F(AppRun, AboutBoxTexts) {
-  kelvarnAboutDlg about(nullptr);
-  about.SetupWindow();
-  EXPECT_EQ(about.version_text, "KX-3D Movie Converter Version 1.05");
-  EXPECT_EQ(about.build_text, "");
-}
-
 }  // namespace
 }  // namespace movieconv

@@ -75,6 +75,10 @@ class TFrameWindow : public TWindow {
   void SetMenu(int id) { menu_ = id; }
   int Menu() const { return menu_; }
   void SetIcon(int id) { icon_ = id; }
+  int Icon() const { return icon_; }
+  // The accelerator table of the window's keys.
+  void SetAccelerators(int id) { accelerators_ = id; }
+  int Accelerators() const { return accelerators_; }
   // Asks the window to close (the application's CanClose decides); true when closed.
   bool CloseWindow();
   // Resizes the window so that its client area is w x h, keeping its position.
@@ -84,6 +88,7 @@ class TFrameWindow : public TWindow {
   TWindow* client_;
   int menu_ = 0;
   int icon_ = 0;
+  int accelerators_ = 0;
 };
 
 // The state of one command that an enabler sets.
@@ -126,8 +131,8 @@ class Backend {
 
 // The headless back end.
 std::unique_ptr<Backend> make_headless_backend();
-// The back end for this run: headless when there is no display or `batch` is set (the
-// only one this build has).
+// The back end for this run: headless when there is no display or `batch` is set, else
+// the FLTK one (fltk_backend.h).
 std::unique_ptr<Backend> choose_backend(bool batch);
 Backend& backend();
 void set_backend(std::unique_ptr<Backend> b);
