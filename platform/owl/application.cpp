@@ -1,5 +1,7 @@
 #include "platform/owl/application.h"
 
+#include "platform/owl/fltk_backend.h"
+
 #include <signal.h>
 #include <time.h>
 
@@ -60,7 +62,11 @@ class HeadlessBackend : public Backend {
 
 std::unique_ptr<Backend> make_headless_backend() { return std::make_unique<HeadlessBackend>(); }
 
-std::unique_ptr<Backend> choose_backend(bool /*batch*/) { return make_headless_backend(); }
+std::unique_ptr<Backend> choose_backend(bool batch) {
+  if (!batch)
+    if (std::unique_ptr<Backend> b = make_fltk_backend()) return b;
+  return make_headless_backend();
+}
 
 Backend& backend() {
   OwlState& s = state();
