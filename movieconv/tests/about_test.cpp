@@ -64,7 +64,7 @@ class AboutBox : public ::testing::Test {
 
 TEST_F(AboutBox, LinesFromTheVersionInformation) {
   kelvarnAboutDlg about(nullptr);
-  EXPECT_FALSE(about.Execute());  // no dialog host: set up, not shown
+  EXPECT_FALSE(about.Execute());  // headless: set up, not shown
   EXPECT_EQ(about.ControlText(movieconv::IDC_ABOUT_TITLE), "kelvane Version 1.05");
   EXPECT_EQ(about.ControlText(movieconv::IDC_ABOUT_COPYRIGHT), "KX-3D content toolkit authors");
   EXPECT_EQ(about.ControlText(movieconv::IDC_ABOUT_BUILD), "");

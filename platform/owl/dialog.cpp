@@ -1,10 +1,12 @@
 #include "platform/owl/dialog.h"
 
+#include "platform/owl/application.h"
+
 namespace owl {
 namespace {
 
 struct DialogState {
-  DialogHost* host = nullptr;
+  TDialog* executing = nullptr;
 };
 DialogState& dialog_state() {
   static DialogState s;
@@ -13,7 +15,7 @@ DialogState& dialog_state() {
 
 }  // namespace
 
-void set_dialog_host(DialogHost* host) { dialog_state().host = host; }
+TDialog* executing_dialog() { return dialog_state().executing; }
 
 TStatic::TStatic(TDialog* parent, int id, size_t text_limit) : parent_(parent), id_(id), limit_(text_limit) {}
 
@@ -39,8 +41,12 @@ void TDialog::SetupWindow() {
 
 bool TDialog::Execute() {
   SetupWindow();
-  DialogHost* host = dialog_state().host;
-  return host ? host->ExecuteDialog(*this) : false;
+  DialogState& s = dialog_state();
+  TDialog* outer = s.executing;
+  s.executing = this;
+  bool ok = backend().ModalDialog(parent_, template_id_);
+  s.executing = outer;
+  return ok;
 }
 
 std::string TDialog::ControlText(int id) const {

@@ -1,9 +1,9 @@
 // Modal dialogs built from a dialog template, with static text controls.
 //
 // A TDialog holds the texts of its template's controls; SetupWindow (called by Execute
-// before the dialog is shown) is where a derived dialog changes them. The back end that
-// shows dialogs registers itself with set_dialog_host(); without one (headless) Execute
-// sets the dialog up and answers Cancel without showing it.
+// before the dialog is shown) is where a derived dialog changes them. Execute hands the
+// dialog to the back end's ModalDialog, which reads it through executing_dialog(); the
+// headless back end answers Cancel without showing anything.
 #pragma once
 #include <map>
 #include <string>
@@ -52,13 +52,7 @@ class TDialog {
   std::map<int, std::string> texts_;
 };
 
-// The back end's side of modal dialogs.
-class DialogHost {
- public:
-  virtual ~DialogHost() = default;
-  // Shows the dialog modally; true when closed with OK.
-  virtual bool ExecuteDialog(TDialog& dialog) = 0;
-};
-void set_dialog_host(DialogHost* host);
+// The dialog whose Execute is running (innermost first); none outside Execute.
+TDialog* executing_dialog();
 
 }  // namespace owl

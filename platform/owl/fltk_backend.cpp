@@ -200,19 +200,15 @@ struct Pending {
   std::vector<std::string> names;
 };
 
-class FltkBackend : public Backend, public DialogHost {
+class FltkBackend : public Backend {
  public:
   FltkBackend() {
     Fl::set_font(FL_HELVETICA, " Noto Sans CJK JP");
     Fl::set_font(FL_HELVETICA_BOLD, "BNoto Sans CJK JP");
     FL_NORMAL_SIZE = kUiTextSize;
     Fl::visual(FL_RGB);
-    set_dialog_host(this);
   }
-  ~FltkBackend() override {
-    set_dialog_host(nullptr);
-    delete frame_;
-  }
+  ~FltkBackend() override { delete frame_; }
 
   int MessageBox(TWindow*, const std::string& text, const std::string& caption, unsigned) override {
     ask(to_utf8(text), to_utf8(caption), false);
@@ -222,11 +218,15 @@ class FltkBackend : public Backend, public DialogHost {
   bool FileDialog(TWindow*, TOpenSaveData& data, bool save) override;
   bool InputDialog(TWindow*, const std::string& title, const std::string& prompt, std::string& text,
                    size_t max) override;
+  // Shows the dialog being executed, or a plain one on the template.
   bool ModalDialog(TWindow* parent, int template_id) override {
-    TDialog d(parent, template_id);
-    return d.Execute();
+    TDialog* d = executing_dialog();
+    if (d && d->TemplateId() == template_id) return ShowDialog(*d);
+    TDialog plain(parent, template_id);
+    plain.SetupWindow();
+    return ShowDialog(plain);
   }
-  bool ExecuteDialog(TDialog& dialog) override;
+  bool ShowDialog(TDialog& dialog);
 
   void PumpWaitingMessages(TApplication& app) override {
     Fl::check();
@@ -643,7 +643,7 @@ bool FltkBackend::InputDialog(TWindow*, const std::string& title, const std::str
   }
 }
 
-bool FltkBackend::ExecuteDialog(TDialog& dialog) {
+bool FltkBackend::ShowDialog(TDialog& dialog) {
   const DialogTemplate* t = dialog.Template();
   if (!t) return false;
   const int u = kDialogUnitPixels;

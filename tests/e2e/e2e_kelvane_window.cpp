@@ -56,8 +56,11 @@ class KelvaneWindow : public e2e::Scratch {
   void launch(const std::vector<std::string>& args = {}) {
     std::vector<std::string> argv = {dir + "/kelvane"};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid = gui::spawn(argv, {"DISPLAY=" + x.display(), "HOME=" + dir, "ASAN_OPTIONS=detect_leaks=0"}, dir,
-                     dir + "/.output");
+    // Fontconfig keeps its caches to the end of the process; in the sanitizer build
+    // every other leak still fails the run.
+    e2e::write_file(dir + "/.lsan", "leak:libfontconfig.so\n");
+    pid = gui::spawn(argv, {"DISPLAY=" + x.display(), "HOME=" + dir, "LSAN_OPTIONS=suppressions=" + dir + "/.lsan"},
+                     dir, dir + "/.output");
     ASSERT_TRUE(x.wait_window("kelvane", main)) << "no main window";
     x.point_at(main);
   }
@@ -91,8 +94,10 @@ TEST_F(KelvaneWindow, StartsWithItsTitledWhiteWindowAndMenu) {
   EXPECT_EQ(main.w, 256);
   EXPECT_EQ(main.h, 240 + kMenuBar);
   EXPECT_EQ(x.wm_name(main.id), "kelvane");
-  gui::Image c = client();
-  EXPECT_EQ(c.near(0, 0, c.w, c.h, {255, 255, 255}, 0), c.w * c.h) << "the client paints white";
+  EXPECT_TRUE(gui::wait_until([&] {
+    gui::Image c = client();
+    return c.near(0, 0, c.w, c.h, {255, 255, 255}, 0) == c.w * c.h;
+  }, 10)) << "the client paints white";
   gui::Image bar = x.capture(main.x, main.y, main.w, kMenuBar);
   EXPECT_GT(bar.dark(0, 0, bar.w, bar.h), 20) << "the menu titles are drawn";
   x.close(main.id);
@@ -134,10 +139,11 @@ TEST_F(KelvaneWindow, OpensATimechartThroughTheMenuAndFitsTheWindowToItsFirstPic
   ASSERT_TRUE(gui::wait_until([&] { return x.refresh(main) && main.w == 320; }, 10));
   EXPECT_EQ(main.h, 200 + kMenuBar);
   x.point_at(main);
-  gui::Image c = client();
-  ASSERT_EQ(c.w, 320);
   // The picture at (0, 0) in its own size: each quadrant in its colour.
   const int q = 100 * 60;
+  gui::Image c;
+  EXPECT_TRUE(gui::wait_until([&] { return (c = client()).near(30, 20, 130, 80, rgb(kRed)) > q * 9 / 10; }, 10));
+  ASSERT_EQ(c.w, 320);
   EXPECT_GT(c.near(30, 20, 130, 80, rgb(kRed)), q * 9 / 10);
   EXPECT_GT(c.near(190, 20, 290, 80, rgb(kGreen)), q * 9 / 10);
   EXPECT_GT(c.near(30, 120, 130, 180, rgb(kBlue)), q * 9 / 10);
@@ -162,14 +168,13 @@ TEST_F(KelvaneWindow, ADropOpensTheFirstDroppedTimechart) {
   ASSERT_TRUE(x.drop(main, 100, 100, "file://" + dir + "/my%20chart.tch\r\nfile://" + dir + "/a.tch\r\n"));
   ASSERT_TRUE(gui::wait_until([&] { return x.refresh(main) && main.w == 200; }, 10)) << main.w;
   EXPECT_EQ(main.h, 120 + kMenuBar);
-  gui::Image c = client();
-  EXPECT_GT(c.near(10, 10, 90, 50, rgb(kRed)), 80 * 40 * 9 / 10);
+  gui::Image c;
+  EXPECT_TRUE(gui::wait_until([&] { return (c = client()).near(10, 10, 90, 50, rgb(kRed)) > 80 * 40 * 9 / 10; }, 10));
   EXPECT_GT(c.near(110, 70, 190, 110, rgb(kYellow)), 80 * 40 * 9 / 10);
   ASSERT_TRUE(x.drop(main, 50, 50, "file://" + dir + "/a.tch\r\n"));
   ASSERT_TRUE(gui::wait_until([&] { return x.refresh(main) && main.w == 256; }, 10)) << main.w;
   EXPECT_EQ(main.h, 240 + kMenuBar);
-  c = client();
-  EXPECT_GT(c.near(0, 0, 256, 240, rgb(kBlue)), 256 * 240 * 9 / 10);
+  EXPECT_TRUE(gui::wait_until([&] { return client().near(0, 0, 256, 240, rgb(kBlue)) > 256 * 240 * 9 / 10; }, 10));
   x.close(main.id);
   EXPECT_EQ(exit_code(), 0);
 }
@@ -288,15 +293,17 @@ TEST_F(KelvaneConversion, ConvertsThroughTheSaveDialogShowingEachPictureWithItsN
   e2e::write_file(path("movie.tch"), ".wait 2\nq[1-3]\n");
   launch({"movie.tch"});
   // Loaded at the first idle moment, not shown: the window keeps its size and white.
+  gui::Image c;
+  EXPECT_TRUE(gui::wait_until([&] { return (c = client()).near(0, 0, c.w, c.h, {255, 255, 255}, 0) == c.w * c.h; }, 10));
   gui::sleep_ms(300);
-  gui::Image c = client();
+  c = client();
   EXPECT_EQ(c.w, 256);
   EXPECT_EQ(c.near(0, 0, c.w, c.h, {255, 255, 255}, 0), c.w * c.h);
   save_as("out");  // the default extension is added
   answer_box("kelvane");
   EXPECT_EQ(completed_movie_frames(e2e::read_file(path("out.AVI"))), 6);
   // The last picture at (0, 0), its name over the top-left corner.
-  c = client();
+  gui::wait_until([&] { return (c = client()).near(0, 40, 256, 240, rgb(kBlue)) > 256 * 200 * 95 / 100; }, 10);
   EXPECT_GT(c.near(0, 40, 256, 240, rgb(kBlue)), 256 * 200 * 95 / 100);
   EXPECT_GT(c.dark(0, 0, 120, 24), 30);
   EXPECT_EQ(c.dark(160, 0, 256, 24), 0);
