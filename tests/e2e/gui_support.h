@@ -3,10 +3,10 @@
 // dropped onto a window as a file manager drops them (XDND), window closing, and
 // screenshots of screen regions (with a PNG writer for keeping one).
 #pragma once
+// Xlib defines None and Bool as macros: include this after GoogleTest.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
