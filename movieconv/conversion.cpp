@@ -213,6 +213,10 @@ int check_pictures(owl::TWindow* window) {
   RunState& r = run_state();
   r.missing = 0;
   r.window = window;
+  // A chart of more frames than a movie holds is refused by the run before any picture
+  // is read; walking its nested repeats picture by picture could take practically for
+  // ever, so the pass leaves the refusal to the run.
+  if (count_frames() > kMixMaxFrames) return 1;
   // The pass runs as part of the conversion: closing the window stops it too.
   r.converting = true;
   for_each_frame(check_picture, ignore_voice);

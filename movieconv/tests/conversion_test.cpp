@@ -159,6 +159,18 @@ TEST_F(ConversionRun, PictureNamesLongerThanTheirFieldAreRefused) {
   EXPECT_EQ(log, std::vector<std::string>{"text p.BMP                    "});
 }
 
+// A chart of nested repeats beyond a movie's frames is not walked picture by picture by
+// the check pass (about 10^9 pictures here); the run refuses it before reading any.
+TEST_F(ConversionRun, ChartsBeyondTheFrameLimitAreRefusedWithoutWalkingThem) {
+  write("t.tch", ".rep 32767\n.rep 32767\np\n.endrep\n.endrep\n");
+  ASSERT_EQ(load_timechart(path("t")), 1);
+  EXPECT_EQ(check_pictures(&window), 1);
+  EXPECT_EQ(run_state().missing, 0);
+  EXPECT_EQ(convert_timechart(&window, "t", "m.mix", 1000, false), 0);
+  EXPECT_EQ(log, std::vector<std::string>{"box Kelvane: Frames > 15857: コンバートに失敗しました。"});
+  EXPECT_FALSE(dos::file_exists(path("m.mix")));
+}
+
 // Wait mode: a picture missing, then empty, is waited for with its status line; once
 // whole it is shown with its name, coded, and deleted after its frames are written.
 TEST_F(ConversionRun, WaitModeShowsTheWaitThenThePictureAndDeletesIt) {
