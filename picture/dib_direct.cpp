@@ -1,12 +1,10 @@
 #include "picture/dib_direct.h"
 
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "picture/pixel_rows.h"
 #include "picture/rgb_ppm.h"
@@ -15,7 +13,10 @@ namespace picture {
 
 namespace {
 
-constexpr size_t kRowsPerCall = 1024;  // within every system's IOV_MAX
+// Bytes of rows read at a time: few reads, the block stays in the cache between the read
+// and the exchange, and it is small enough to come from the heap rather than a mapping
+// of its own (below the allocator's 128 KiB threshold).
+constexpr size_t kBlockBytes = size_t{96} << 10;
 
 // n bytes from the file's offset; false when the file delivers fewer.
 bool read_exact(int fd, uint8_t* out, size_t n, off_t offset) {
@@ -31,7 +32,8 @@ bool read_exact(int fd, uint8_t* out, size_t n, off_t offset) {
 
 }  // namespace
 
-DirectRead read_rows_direct(PictureFile* picture, owl::TDib& dib) {
+DirectRead read_rows_direct(PictureFile* picture, std::unique_ptr<owl::TDib>& dib) {
+  dib.reset();
   if (picture->handler != &rgbppm_handler || picture->mode != 0 || !picture->state) return DirectRead::NotApplicable;
   auto* s = static_cast<RgbPpmState*>(picture->state);
   if (s->failed || s->pos > s->valid) return DirectRead::NotApplicable;
@@ -42,47 +44,28 @@ DirectRead read_rows_direct(PictureFile* picture, owl::TDib& dib) {
   // The file offset of the first pixel: where the handler's buffer began, plus its position.
   long at = std::ftell(s->file);
   if (at < 0 || static_cast<size_t>(at) < s->valid) return DirectRead::NotApplicable;
-  const off_t first_pixel = static_cast<off_t>(static_cast<size_t>(at) - s->valid + s->pos);
+  off_t offset = static_cast<off_t>(static_cast<size_t>(at) - s->valid + s->pos);
   int fd = fileno(s->file);
   if (fd < 0) return DirectRead::NotApplicable;
-  // A file that ends before the last pixel fails here, as it fails a row read by row.
 
-  auto* bits = static_cast<uint8_t*>(dib.GetBits());
-  const size_t stride = dib.Stride();
-  if (stride == row_bytes) {
-    // Rows without padding: one read of all rows top row first, then each pair of rows
-    // exchanged end for end while their red and blue bytes are.
-    if (!read_exact(fd, bits, row_bytes * height, first_pixel)) return DirectRead::Failed;
-    std::vector<uint8_t> spare(row_bytes);
-    for (size_t y = 0; y < height / 2; ++y) {
-      uint8_t* top = bits + y * stride;
-      uint8_t* bottom = bits + (height - 1 - y) * stride;
-      rgb_to_bgr(top, spare.data(), width);
-      rgb_to_bgr(bottom, top, width);
-      std::memcpy(bottom, spare.data(), row_bytes);
-    }
-    if (height % 2) {
-      uint8_t* middle = bits + (height / 2) * stride;
-      rgb_to_bgr(middle, middle, width);
-    }
-    return DirectRead::Done;
-  }
-  // Padded rows: each row read into its place in the bottom-up bitmap.
-  std::vector<iovec> rows(std::min(height, kRowsPerCall));
-  for (size_t top = 0; top < height; top += rows.size()) {
-    size_t n = std::min(rows.size(), height - top);
+  // Every byte of the bitmap is written below: each row and its padding.
+  auto made = std::make_unique<owl::TDib>(picture->width, picture->height, 32767, owl::DIB_RGB_COLORS, owl::UnsetBits{});
+  auto* bits = static_cast<uint8_t*>(made->GetBits());
+  const size_t stride = made->Stride();
+  const size_t rows_per_block = std::max<size_t>(1, kBlockBytes / row_bytes);
+  std::unique_ptr<uint8_t[]> block(new uint8_t[rows_per_block * row_bytes]);
+  // A file that ends before the last pixel fails here, as it fails a row read by row.
+  for (size_t top = 0; top < height; top += rows_per_block) {
+    const size_t n = std::min(rows_per_block, height - top);
+    if (!read_exact(fd, block.get(), n * row_bytes, offset)) return DirectRead::Failed;
+    offset += static_cast<off_t>(n * row_bytes);
     for (size_t i = 0; i < n; ++i) {
-      rows[i].iov_base = bits + (height - 1 - (top + i)) * stride;
-      rows[i].iov_len = row_bytes;
+      uint8_t* row = bits + (height - 1 - (top + i)) * stride;
+      rgb_to_bgr(block.get() + i * row_bytes, row, width);
+      std::memset(row + row_bytes, 0, stride - row_bytes);
     }
-    off_t offset = first_pixel + static_cast<off_t>(top * row_bytes);
-    ssize_t got = preadv(fd, rows.data(), static_cast<int>(n), offset);
-    if (got < 0 || static_cast<size_t>(got) != n * row_bytes) return DirectRead::Failed;
   }
-  for (size_t y = 0; y < height; ++y) {
-    uint8_t* row = bits + y * stride;
-    rgb_to_bgr(row, row, width);
-  }
+  dib = std::move(made);
   return DirectRead::Done;
 }
 

@@ -1,10 +1,13 @@
 // Reading a picture's rows straight from its file into a 24-bit bitmap, for the formats
 // whose file holds the rows as the bitmap does but for the order of the bytes: raw RGB
-// and PPM (3-byte pixels, red first, top row first). The kernel copies each row into its
-// place in the bottom-up bitmap and the red and blue bytes are exchanged there, instead of
-// every pixel passing through a pixel word. The bitmap is the one the row-by-row reading
-// gives.
+// and PPM (3-byte pixels, red first, top row first). The file is read in blocks of rows
+// into a buffer small enough to stay in the processor's cache, and each row goes from
+// there into its place in the bottom-up bitmap with red and blue exchanged on the way,
+// instead of every pixel passing through a pixel word. The bitmap is the one the
+// row-by-row reading gives.
 #pragma once
+#include <memory>
+
 #include "picture/picture.h"
 #include "platform/owl/dib.h"
 
@@ -16,7 +19,9 @@ enum class DirectRead {
   Failed,         // the file did not deliver every row
 };
 
-// For a picture just opened (no row read yet) and an empty 24-bit bitmap of its size.
-DirectRead read_rows_direct(PictureFile* picture, owl::TDib& dib);
+// For a picture just opened (no row read yet): makes its 24-bit bitmap in `dib` and
+// fills it (Done); `dib` is left empty otherwise. Raises what the bitmap's allocation
+// raises.
+DirectRead read_rows_direct(PictureFile* picture, std::unique_ptr<owl::TDib>& dib);
 
 }  // namespace picture

@@ -40,12 +40,13 @@ owl::TDib* load(const char* name, bool direct) {
   try {
     const int width = picture->width;
     const int height = picture->height;
-    auto dib = std::make_unique<owl::TDib>(width, height, 32767, owl::DIB_RGB_COLORS);
+    std::unique_ptr<owl::TDib> dib;
     if (direct) {
-      DirectRead r = read_rows_direct(picture, *dib);
+      DirectRead r = read_rows_direct(picture, dib);
       if (r == DirectRead::Done) return dib.release();
       if (r == DirectRead::Failed) return nullptr;
     }
+    dib = std::make_unique<owl::TDib>(width, height, 32767, owl::DIB_RGB_COLORS);
     std::vector<uint32_t> row(static_cast<size_t>(width));
     auto* bits = static_cast<uint8_t*>(dib->GetBits());
     const size_t stride = dib->Stride();

@@ -41,6 +41,14 @@ void buffer_whole_file(OpenPicture* picture, FILE* file) {
     picture->read_buffer.reset();
 }
 
+// The standard-sized buffer for the formats read front to back, given here so that the
+// stream need not ask the system for the file's block size.
+void give_read_buffer(OpenPicture* picture, FILE* file) {
+  picture->read_buffer.reset(new (std::nothrow) char[kMinReadBuffer]);
+  if (picture->read_buffer && std::setvbuf(file, picture->read_buffer.get(), _IOFBF, kMinReadBuffer) != 0)
+    picture->read_buffer.reset();
+}
+
 // The file's first bytes, read beside the stream so that its buffer can still be chosen;
 // zeros past the end of a shorter file.
 void read_first_bytes(FILE* file, uint8_t* out, size_t n) {
@@ -94,6 +102,13 @@ PictureFile* picture_open(const char* name) {
   read_first_bytes(file, first_bytes, kFirstBytes);
   // The stream itself has not moved: it stands at the start of the file.
   if (first_bytes[0] == 'B' && first_bytes[1] == 'M') buffer_whole_file(picture, file);
+  else give_read_buffer(picture, file);
+  // The stream learns where it stands, so that telling the position costs no system call.
+  if (std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    delete picture;
+    return nullptr;
+  }
   picture->mode = 0;
 
   bool taken = false;

@@ -151,10 +151,50 @@ __attribute__((target("ssse3"))) void rgb_to_bgr_vector(const uint8_t* in, uint8
   rgb_to_bgr_plain(in + 3 * i, out + 3 * i, n - i);
 }
 
+bool have_wide() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+namespace {
+
+// The 48-byte masks in both halves of a 256-bit vector.
+__attribute__((target("avx2"))) inline __m256i wide_mask_of(int v, int u) {
+  return _mm256_broadcastsi128_si256(mask_of(v, u));
+}
+
+}  // namespace
+
+// Two 48-byte steps side by side: the low half of each vector holds the first 48 bytes,
+// the high half the next 48.
+__attribute__((target("avx2"))) void rgb_to_bgr_wide(const uint8_t* in, uint8_t* out, size_t n) {
+  const __m256i m00 = wide_mask_of(0, 0), m01 = wide_mask_of(0, 1);
+  const __m256i m10 = wide_mask_of(1, 0), m11 = wide_mask_of(1, 1), m12 = wide_mask_of(1, 2);
+  const __m256i m21 = wide_mask_of(2, 1), m22 = wide_mask_of(2, 2);
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const auto* s = reinterpret_cast<const __m128i*>(in + 3 * i);
+    // All six loads come before any store, so that `out` may be `in`.
+    __m256i a = _mm256_loadu2_m128i(s + 3, s), b = _mm256_loadu2_m128i(s + 4, s + 1);
+    __m256i c = _mm256_loadu2_m128i(s + 5, s + 2);
+    __m256i o0 = _mm256_or_si256(_mm256_shuffle_epi8(a, m00), _mm256_shuffle_epi8(b, m01));
+    __m256i o1 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, m10), _mm256_shuffle_epi8(b, m11)),
+                                 _mm256_shuffle_epi8(c, m12));
+    __m256i o2 = _mm256_or_si256(_mm256_shuffle_epi8(b, m21), _mm256_shuffle_epi8(c, m22));
+    auto* d = reinterpret_cast<__m128i*>(out + 3 * i);
+    _mm256_storeu2_m128i(d + 3, d, o0);
+    _mm256_storeu2_m128i(d + 4, d + 1, o1);
+    _mm256_storeu2_m128i(d + 5, d + 2, o2);
+  }
+  rgb_to_bgr_vector(in + 3 * i, out + 3 * i, n - i);
+}
+
 #else
 
 bool have_vector() { return false; }
+bool have_wide() { return false; }
 void rgb_to_bgr_vector(const uint8_t* in, uint8_t* out, size_t n) { rgb_to_bgr_plain(in, out, n); }
+void rgb_to_bgr_wide(const uint8_t* in, uint8_t* out, size_t n) { rgb_to_bgr_plain(in, out, n); }
 void bgr_to_pixels_vector(const uint8_t* p, uint32_t* out, size_t n) { bgr_to_pixels_plain(p, out, n); }
 void rgb_to_pixels_vector(const uint8_t* p, uint32_t* out, size_t n) { rgb_to_pixels_plain(p, out, n); }
 void pixels_to_bgr_vector(const uint32_t* in, uint8_t* out, size_t n) { pixels_to_bgr_plain(in, out, n); }
@@ -164,7 +204,8 @@ void pixels_to_bgr_vector(const uint32_t* in, uint8_t* out, size_t n) { pixels_t
 }  // namespace pixel_rows
 
 void rgb_to_bgr(const uint8_t* rgb, uint8_t* bgr, size_t n) {
-  if (pixel_rows::have_vector()) pixel_rows::rgb_to_bgr_vector(rgb, bgr, n);
+  if (pixel_rows::have_wide()) pixel_rows::rgb_to_bgr_wide(rgb, bgr, n);
+  else if (pixel_rows::have_vector()) pixel_rows::rgb_to_bgr_vector(rgb, bgr, n);
   else pixel_rows::rgb_to_bgr_plain(rgb, bgr, n);
 }
 

@@ -46,6 +46,24 @@ TEST(PixelRows, VectorConversionsMatchThePlainOnes) {
   }
 }
 
+// The wide exchange of red and blue gives the plain one's bytes for every length around
+// its 32-pixel steps, in place and not, and touches nothing past the row.
+TEST(PixelRows, WideExchangeMatchesThePlainOne) {
+  if (!pixel_rows::have_wide()) GTEST_SKIP() << "no AVX2";
+  uint32_t seed = 7;
+  for (size_t n : {0, 1, 15, 16, 31, 32, 33, 47, 48, 63, 64, 65, 95, 96, 97, 255, 256, 1365}) {
+    std::vector<uint8_t> bytes(3 * n + 8);
+    for (auto& b : bytes) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    std::vector<uint8_t> plain(bytes.size(), 0x5A), wide(bytes.size(), 0x5A), in_place(bytes);
+    pixel_rows::rgb_to_bgr_plain(bytes.data(), plain.data(), n);
+    pixel_rows::rgb_to_bgr_wide(bytes.data(), wide.data(), n);
+    EXPECT_EQ(plain, wide) << n;
+    pixel_rows::rgb_to_bgr_wide(in_place.data(), in_place.data(), n);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 3 * n, in_place.begin())) << n;
+    EXPECT_TRUE(std::equal(bytes.begin() + 3 * n, bytes.end(), in_place.begin() + 3 * n)) << n;
+  }
+}
+
 TEST(PixelRows, ByteOrderOfEachConversion) {
   const uint8_t bytes[3] = {0x11, 0x22, 0x33};
   uint32_t w = 0;

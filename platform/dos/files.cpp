@@ -1,6 +1,7 @@
 #include "platform/dos/files.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,15 +48,17 @@ std::string match_component(const std::string& dir, const std::string& comp) {
 // blocks its opener, so neither is an input. The open does not wait (O_NONBLOCK), and
 // the kind is checked on the opened file itself, so a swap after the check cannot slip
 // through; the file is then read and written blocking as usual.
-FILE* open_regular(const std::string& p, const char* mode) {
+// `opened` is set when the name was opened, even if it is then refused as no regular file.
+FILE* open_regular(const char* p, const char* mode, bool* opened = nullptr) {
   const bool update = std::strchr(mode, '+') != nullptr;
   int flags = mode[0] == 'r' ? (update ? O_RDWR : O_RDONLY) : (update ? O_RDWR : O_WRONLY);
-  if (mode[0] == 'a') flags |= O_APPEND;
-  int fd = ::open(p.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  const int status = mode[0] == 'a' ? O_APPEND : 0;  // the flags F_SETFL can set
+  int fd = ::open(p, flags | status | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  if (opened) *opened = true;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  // Setting the status flags without O_NONBLOCK clears it; the access mode is kept.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, status) != 0) {
     ::close(fd);
     return nullptr;
   }
@@ -150,9 +153,16 @@ bool file_exists(std::string_view name) { return stat_is(find_existing(name), S_
 bool directory_exists(std::string_view name) { return stat_is(find_existing(name), S_IFDIR); }
 
 FILE* open_existing(std::string_view name, const char* mode) {
+  // The name as given first: for an existing file that is one open, without the search.
+  std::string given = host_path(name);
+  bool opened = false;
+  if (!given.empty()) {
+    FILE* f = open_regular(given.c_str(), mode, &opened);
+    if (f || opened || (errno != ENOENT && errno != ENOTDIR)) return f;
+  }
   std::string p = find_existing(name);
-  if (!p.empty()) return open_regular(p, mode);
-  if (mode[0] == 'a') return std::fopen(host_path(name).c_str(), mode);
+  if (!p.empty()) return open_regular(p.c_str(), mode);
+  if (mode[0] == 'a') return std::fopen(given.c_str(), mode);
   return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/owl/dib.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -109,16 +110,28 @@ void TDib::Read(FILE* f) {
     colors_[i].rgbRed = raw[4 * i + 2];
     colors_[i].rgbReserved = raw[4 * i + 3];
   }
-  bits_.assign(total, 0);
+  // Only the last row's padding that the file lacks is zeroed; the rest is read over.
+  bits_.resize(total);
   size_t take = total < available ? total : available;
   if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0 || !read_exact(f, bits_.data(), take))
     throw TXOwl("cannot read bitmap bits");
+  std::fill(bits_.begin() + static_cast<std::ptrdiff_t>(take), bits_.end(), uint8_t{0});
   info_ = h;
   stride_ = stride;
   usage_ = DIB_RGB_COLORS;
 }
 
 TDib::TDib(int width, int height, uint32_t nColors, uint16_t mode) {
+  Shape(width, height, nColors, mode);
+  std::fill(bits_.begin(), bits_.end(), uint8_t{0});
+}
+
+TDib::TDib(int width, int height, uint32_t nColors, uint16_t mode, UnsetBits) {
+  Shape(width, height, nColors, mode);
+}
+
+// The header, colour table and (unset) bits of an empty bitmap.
+void TDib::Shape(int width, int height, uint32_t nColors, uint16_t mode) {
   if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) throw TXOwl("bad bitmap size");
   int bits = 24;
   if (nColors >= 1 && nColors <= 2) bits = 1;
@@ -126,7 +139,7 @@ TDib::TDib(int width, int height, uint32_t nColors, uint16_t mode) {
   else if (nColors > 16 && nColors <= 256) bits = 8;
   if (bits < 24) colors_.resize(nColors);
   stride_ = dib_stride(width, bits);
-  bits_.assign(stride_ * static_cast<size_t>(height), 0);
+  bits_.resize(stride_ * static_cast<size_t>(height));
   info_.biWidth = width;
   info_.biHeight = height;
   info_.biBitCount = static_cast<uint16_t>(bits);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace owl {
@@ -43,6 +44,31 @@ struct RGBQUAD {
   uint8_t rgbReserved = 0;
 };
 
+// An allocator whose elements are left unset where a vector would value-initialise them:
+// the bits of a bitmap that its maker fills whole are not zeroed first.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Tag of the empty-bitmap constructor that leaves the bits unset, for a caller that
+// writes every byte of them (row padding included) straight away.
+struct UnsetBits {};
+
 // Colour-table modes of the empty-bitmap constructor.
 constexpr uint16_t DIB_RGB_COLORS = 0;
 constexpr uint16_t DIB_PAL_COLORS = 1;
@@ -58,6 +84,8 @@ class TDib {
   // and below give 8, 4 or 1 bits with that many table entries. Rows are bottom-up.
   // Raises TXOwl for a size outside 1..32767.
   TDib(int width, int height, uint32_t nColors, uint16_t mode = DIB_RGB_COLORS);
+  // The same bitmap with its bits unset: the caller writes every byte of them.
+  TDib(int width, int height, uint32_t nColors, uint16_t mode, UnsetBits);
   // The same reader over a BMP file image in memory.
   TDib(const uint8_t* data, size_t size);
 
@@ -89,10 +117,11 @@ class TDib {
 
  private:
   void Read(FILE* file);
+  void Shape(int width, int height, uint32_t nColors, uint16_t mode);
 
   BITMAPINFOHEADER info_;
   std::vector<RGBQUAD> colors_;
-  std::vector<uint8_t> bits_;
+  std::vector<uint8_t, UnsetAllocator<uint8_t>> bits_;
   size_t stride_ = 0;
   uint16_t usage_ = DIB_RGB_COLORS;
 };
