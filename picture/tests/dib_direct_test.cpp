@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "picture/load_dib.h"
 #include "picture/tests/picture_test_support.h"
@@ -44,6 +45,22 @@ TEST_F(DirectRows, GiveTheBitmapOfTheRowInterface) {
   ASSERT_NE(rows, nullptr);
   const auto* a = static_cast<const uint8_t*>(direct->GetBits());
   EXPECT_TRUE(std::equal(a, a + direct->SizeImage(), static_cast<const uint8_t*>(rows->GetBits())));
+}
+
+// The direct read writes the bitmap's bits over whatever the memory held: row padding
+// comes out zero even when the allocation reuses memory full of other bytes.
+TEST_F(DirectRows, RowPaddingIsZeroWhateverTheMemoryHeld) {
+  ASSERT_EQ(write_picture(path("p.ppm"), varied_picture(255, 7), 0), 1);
+  auto rows = load(path("p.ppm"), true);
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->Stride(), 768u);
+  for (int round = 0; round < 3; ++round) {
+    { std::vector<uint8_t> dirty(rows->SizeImage(), 0xA5); }
+    auto direct = load(path("p.ppm"), false);
+    ASSERT_NE(direct, nullptr);
+    const auto* a = static_cast<const uint8_t*>(direct->GetBits());
+    EXPECT_TRUE(std::equal(a, a + direct->SizeImage(), static_cast<const uint8_t*>(rows->GetBits())));
+  }
 }
 
 TEST_F(DirectRows, AFileEndingBeforeTheLastPixelGivesNoBitmapEitherWay) {
