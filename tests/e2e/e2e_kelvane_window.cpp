@@ -326,6 +326,14 @@ TEST_F(KelvaneConversion, DuringAConversionItemsAreGrayedDropsIgnoredAndClosingS
   e2e::write_file(path("small.tch"), "small001\n");
   launch({"long.tch"});
   save_as("long");
+  // After the check pass, each picture is shown while it is coded (and its frame is
+  // written before the window handles anything again).
+  ASSERT_TRUE(gui::wait_until([&] {
+    gui::Image c = client();
+    int area = 256 * 200 * 9 / 10;
+    return c.near(0, 40, 256, 240, rgb(kRed)) > area || c.near(0, 40, 256, 240, rgb(kGreen)) > area ||
+           c.near(0, 40, 256, 240, rgb(kBlue)) > area;
+  }, 60));
   x.point_at(main);
   x.keys("alt+f");
   gui::TopWindow popup;
