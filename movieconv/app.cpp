@@ -152,8 +152,9 @@ bool kelvarnApp::OpenTimechart(const std::string* name) {
 }
 
 bool kelvarnApp::OpenNamedTimechart(const std::string& name) {
+  // A dropped name the file data cannot hold is refused in a box, as the window shows it.
   if (name.size() > FileData.max_path) {
-    dos::print_msg(stderr, msg::kNameTooLong, name.c_str());
+    owl::MessageBox(client_, format_text(msg::kNameTooLongBox, name), msg::kFailCaption);
     return false;
   }
   FileData.file_name = name;

@@ -17,6 +17,7 @@ inline constexpr const char* kWaitStatus = "待機: %s                    ";
 inline constexpr const char* kPictureStatus = "%s                    ";
 // A name that does not fit its field: refused, never cut.
 inline constexpr const char* kNameTooLong = "名前が長すぎます: %s\n";
+inline constexpr const char* kNameTooLongBox = "名前が長すぎます: %s";
 
 // Failure reasons of a conversion run.
 inline constexpr const char* kReasonOpenDib = "OpenDIB";

@@ -358,6 +358,28 @@ TEST_F(KelvaneConversion, DuringAConversionItemsAreGrayedDropsIgnoredAndClosingS
   EXPECT_FALSE(e2e::exists(path("kelvane.log")));
 }
 
+TEST_F(KelvaneConversion, NamesLongerThanTheDialogsTakeAreRefusedWithAMessage) {
+  e2e::write_file(path("movie.tch"), "q001\n");
+  const std::string long_chart = std::string(76, 'c') + ".tch";  // 80 characters
+  e2e::write_file(path(long_chart), "q002\n");
+  launch({"movie.tch"});
+  ASSERT_TRUE(x.drop(main, 100, 100, "file://" + dir + "/" + long_chart + "\r\n"));
+  answer_box("Kelvane");
+  // The chart of the command line stays: save-as refuses a name of 80 characters and
+  // shows the chooser again.
+  save_as(std::string(80, 'm'));
+  answer_box("名前を付けて保存");
+  gui::TopWindow chooser;
+  ASSERT_TRUE(x.wait_window("名前を付けて保存", chooser));
+  x.point_at(chooser);
+  x.keys("Escape");
+  ASSERT_TRUE(gui::wait_until([&] { return x.gone(chooser.id); }, 10));
+  x.close(main.id);
+  EXPECT_EQ(exit_code(), 0);
+  EXPECT_FALSE(e2e::exists(path(std::string(80, 'm') + ".AVI")));
+  EXPECT_FALSE(e2e::exists(path(std::string(79, 'm'))));
+}
+
 TEST_F(KelvaneWindow, WithoutADisplayRunsHeadless) {
   e2e::write_file(path("q001.bmp"), quadrant_bmp(256, 240));
   e2e::write_file(path("one.tch"), "q001\n");
