@@ -61,6 +61,9 @@ class RateLog {
   void put(const char* format, A... args) {
     if (fp_) std::fprintf(fp_, format, args...);
   }
+  void put(const char* text) {
+    if (fp_) std::fputs(text, fp_);
+  }
 
  private:
   FILE* fp_;
