@@ -10,7 +10,6 @@
 // repetitions are interleaved in random order; the closing table gives the median time
 // per picture of each reader and the ratio stb_image / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <stb_image.h>
@@ -25,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "picture/load_dib.h"
 #include "picture/picture.h"
 
@@ -271,66 +271,22 @@ void BM_Stb(benchmark::State& state, std::string format) {
   }
 }
 
-void pin_to_one_cpu() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-  int cpu = -1;
-  if (const char* e = std::getenv("KX_BENCH_CPU")) cpu = std::atoi(e);
-  if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed))
-    for (int i = 0; i < CPU_SETSIZE; ++i)
-      if (CPU_ISSET(i, &allowed)) cpu = i;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  if (sched_setaffinity(0, sizeof one, &one) == 0) std::fprintf(stderr, "pinned to processor %d\n", cpu);
-}
-
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      std::string name = r.run_name.function_name;
-      if (r.error_occurred) continue;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        times[name] = r.GetAdjustedRealTime();
-        medians.insert(name);
-      } else if (r.run_type == Run::RT_Iteration && !medians.count(name)) {
-        times[name] = r.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-  std::set<std::string> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int n_args = int(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&n_args, args.data());
-  pin_to_one_cpu();
+  kx_bench::initialize(argc, argv);
   const std::vector<std::string> formats = {"bmp", "bmp_handler", "ppm", "rgb", "pic", "pic25", "fff0", "x68pic"};
   const std::set<std::string> peer = {"bmp", "bmp_handler", "ppm"};
   for (const std::string& f : formats)
     if (!reads_the_scene(f)) std::fprintf(stderr, "warning: %s does not read back as the scene\n", f.c_str());
   auto add = [](const std::string& name, void (*fn)(benchmark::State&, std::string), const std::string& format) {
-    benchmark::RegisterBenchmark(name.c_str(), fn, format)
-        ->Unit(benchmark::kMicrosecond)
-        ->MinTime(0.05)
-        ->Repetitions(9)
-        ->ReportAggregatesOnly(true);
+    kx_bench::repeat(benchmark::RegisterBenchmark(name.c_str(), fn, format));
   };
   for (const std::string& f : formats) {
     add("ours/" + f, BM_Ours, f);
     if (peer.count(f)) add("stb/" + f, BM_Stb, f);
   }
-  SummaryReporter reporter;
+  kx_bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\n%-12s %10s %10s %6s\n", "format", "ours", "stb_image", "ratio");

@@ -12,7 +12,6 @@
 // disturbs VRL and libjpeg-turbo alike; after the run a table gives the median time
 // per frame of each and their ratio.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 #include <turbojpeg.h>
 
 #include <cmath>
@@ -24,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "codec/vrldll.h"
 #include "platform/win/globalmem.h"
 
@@ -304,64 +304,15 @@ void BM_JpegDecodeBgr(benchmark::State& state, size_t index) {
   state.counters["bytes"] = double(p.jpeg_bytes);
 }
 
-// Pins the process to one processor: KX_BENCH_CPU, else the last one it may use.
-void pin_to_one_cpu() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-  int cpu = -1;
-  if (const char* e = std::getenv("KX_BENCH_CPU")) cpu = std::atoi(e);
-  if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed))
-    for (int i = 0; i < CPU_SETSIZE; ++i)
-      if (CPU_ISSET(i, &allowed)) cpu = i;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  if (sched_setaffinity(0, sizeof one, &one) == 0) std::fprintf(stderr, "pinned to processor %d\n", cpu);
-}
-
-// Collects the time per frame of every run for the closing table.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The median of the repetitions where there are several, else the one run (in µs).
-    for (const Run& r : runs) {
-      std::string name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        times[name] = r.GetAdjustedRealTime();
-        medians.insert(name);
-      } else if (r.run_type == Run::RT_Iteration && !medians.count(name)) {
-        times[name] = r.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-  std::set<std::string> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions interleaved in random order unless the command line says otherwise.
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int n_args = int(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&n_args, args.data());
-  pin_to_one_cpu();
+  kx_bench::initialize(argc, argv);
   const auto& list = pictures();
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string& n = list[i].name;
-    // Nine short repetitions of each; the table takes their medians, which a busy
-    // machine disturbs least.
     auto add = [](const std::string& name, void (*fn)(benchmark::State&, size_t), size_t index) {
-      benchmark::RegisterBenchmark(name.c_str(), fn, index)
-          ->Unit(benchmark::kMicrosecond)
-          ->MinTime(0.05)
-          ->Repetitions(9)
-          ->ReportAggregatesOnly(true);
+      kx_bench::repeat(benchmark::RegisterBenchmark(name.c_str(), fn, index));
     };
     add("vrl_encode/" + n, BM_VrlEncode, i);
     add("jpeg_encode/" + n, BM_JpegEncode, i);
@@ -370,7 +321,7 @@ int main(int argc, char** argv) {
     add("vrl_to_bmp/" + n, BM_VrlDecodeBmp, i);
     add("jpeg_to_bgr/" + n, BM_JpegDecodeBgr, i);
   }
-  SummaryReporter reporter;
+  kx_bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\n%-8s %5s %8s %4s %8s | %9s %9s %5s | %9s %9s %5s | %9s %9s %5s\n", "picture", "level", "vrl B",

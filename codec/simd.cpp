@@ -134,30 +134,19 @@ KX_AVX2 inline __m256i clamp(__m256i v, int lo, int hi) {
   return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(lo)), _mm256_set1_epi32(hi));
 }
 
-}  // namespace
-
-KX_AVX2 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* step_t, const int32_t* mult_t,
-                                   int16_t* q_t) {
-  __m256i r[8], X[8];
-  const __m256i centre = _mm256_set1_epi32(128);
-  for (int i = 0; i < 8; ++i)
-    r[i] = _mm256_sub_epi32(
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * i))), centre);
-  fdct_pass16(r, X);
-  const __m256i r9 = _mm256_set1_epi32(256), r20 = _mm256_set1_epi32(1 << 19);
-  for (int k = 0; k < 8; ++k) X[k] = _mm256_srai_epi32(_mm256_add_epi32(X[k], r9), 9);
-  transpose8(X);
-  fdct_pass16(X, r);  // r[k] lane j: the coefficient of row j, column k
+// Quantises eight vectors of 32-bit coefficients (f[k] goes to q_t[8k..8k+7]) and
+// returns the mask of the nonzero results, a bit per entry of q_t.
+KX_AVX2 inline uint64_t quantise_rows(const __m256i* f, const int32_t* step_t, const int32_t* mult_t,
+                                      int16_t* q_t) {
   __m256i packed[4];
   for (int i = 0; i < 4; ++i) {
     __m256i v[2];
     for (int h = 0; h < 2; ++h) {
       int k = 2 * i + h;
-      __m256i f = _mm256_srai_epi32(_mm256_add_epi32(r[k], r20), 20);
       __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_t + 8 * k));
       __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult_t + 8 * k));
-      __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f), _mm256_srli_epi32(s, 1));
-      v[h] = _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21), f);
+      __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f[k]), _mm256_srli_epi32(s, 1));
+      v[h] = _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21), f[k]);
     }
     packed[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(q_t + 16 * i), packed[i]);
@@ -172,29 +161,29 @@ KX_AVX2 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* step_t,
   return ~zeros;
 }
 
+}  // namespace
+
+KX_AVX2 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* step_t, const int32_t* mult_t,
+                                   int16_t* q_t) {
+  __m256i r[8], X[8];
+  const __m256i centre = _mm256_set1_epi32(128);
+  for (int i = 0; i < 8; ++i)
+    r[i] = _mm256_sub_epi32(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * i))), centre);
+  fdct_pass16(r, X);
+  const __m256i r9 = _mm256_set1_epi32(256), r20 = _mm256_set1_epi32(1 << 19);
+  for (int k = 0; k < 8; ++k) X[k] = _mm256_srai_epi32(_mm256_add_epi32(X[k], r9), 9);
+  transpose8(X);
+  fdct_pass16(X, r);  // r[k] lane j: the coefficient of row j, column k
+  for (int k = 0; k < 8; ++k) r[k] = _mm256_srai_epi32(_mm256_add_epi32(r[k], r20), 20);
+  return quantise_rows(r, step_t, mult_t, q_t);
+}
+
 KX_AVX2 uint64_t quantise_avx2(const int16_t* coef_t, const int32_t* step_t, const int32_t* mult_t, int16_t* q_t) {
-  __m256i packed[4];
-  for (int i = 0; i < 4; ++i) {
-    __m256i v[2];
-    for (int h = 0; h < 2; ++h) {
-      int k = 2 * i + h;
-      __m256i f = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef_t + 8 * k)));
-      __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_t + 8 * k));
-      __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult_t + 8 * k));
-      __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f), _mm256_srli_epi32(s, 1));
-      v[h] = _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21), f);
-    }
-    packed[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q_t + 16 * i), packed[i]);
-  }
-  const __m256i zero = _mm256_setzero_si256();
-  uint64_t zeros = 0;
-  for (int i = 0; i < 2; ++i) {
-    __m256i a = _mm256_cmpeq_epi16(packed[2 * i], zero), b = _mm256_cmpeq_epi16(packed[2 * i + 1], zero);
-    __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xD8);
-    zeros |= uint64_t(uint32_t(_mm256_movemask_epi8(bytes))) << (32 * i);
-  }
-  return ~zeros;
+  __m256i f[8];
+  for (int k = 0; k < 8; ++k)
+    f[k] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef_t + 8 * k)));
+  return quantise_rows(f, step_t, mult_t, q_t);
 }
 
 KX_AVX2 void idct_avx2(const int32_t* values, const int32_t* steps, int rows, int cols, uint8_t* out) {

@@ -43,7 +43,12 @@ void start_diffusion_row(ColorReducer* r) {
   std::memset(r->next_errors, 0, sizeof(uint32_t) * static_cast<size_t>(r->width));
 }
 
-void diffuse_to_5_bits(ColorReducer* r, uint32_t* out, const uint32_t* in) {
+// Diffuses one row's quantisation errors: on every channel, `quantise(c, incoming, &e)`
+// gives the value written for channel value c and sets e, the error left over (incoming:
+// the error from the row above plus the carry from the pixel to the left). Three eighths
+// (rounded) carry to the right and go below; the rest goes below-right.
+template <typename Quantise>
+void diffuse_row(ColorReducer* r, uint32_t* out, const uint32_t* in, Quantise quantise) {
   start_diffusion_row(r);
   const uint32_t* errors = r->spare_errors;
   uint32_t* next = r->next_errors;
@@ -52,14 +57,8 @@ void diffuse_to_5_bits(ColorReducer* r, uint32_t* out, const uint32_t* in) {
     uint32_t pixel = in[x];
     for (int ch = 0; ch < 3; ++ch) {
       int shift = kChannelShifts[ch];
-      int c = channel(pixel, shift);
-      int reduced = c - c / 32;
-      int q = reduced & ~7;
-      int e = channel(errors[x], shift) + (reduced % 8) * 8 + carry[ch];
-      if (e > 64) {
-        q += 8;
-        e = 0;
-      }
+      int e = 0;
+      int q = quantise(channel(pixel, shift), channel(errors[x], shift) + carry[ch], &e);
       carry[ch] = (3 * e + 4) / 8;
       add_error(next[x], shift, carry[ch]);
       add_error(next[x + 1], shift, e - 2 * carry[ch]);
@@ -69,26 +68,26 @@ void diffuse_to_5_bits(ColorReducer* r, uint32_t* out, const uint32_t* in) {
   }
 }
 
-void diffuse_to_6_levels(ColorReducer* r, uint32_t* out, const uint32_t* in) {
-  start_diffusion_row(r);
-  const uint32_t* errors = r->spare_errors;
-  uint32_t* next = r->next_errors;
-  int carry[3] = {0, 0, 0};
-  for (int x = 0; x < r->width; ++x) {
-    uint32_t pixel = in[x];
-    for (int ch = 0; ch < 3; ++ch) {
-      int shift = kChannelShifts[ch];
-      int v = channel(pixel, shift) + carry[ch] + channel(errors[x], shift);
-      int level = v / 32;
-      int e = v % 32;
-      carry[ch] = (3 * e + 4) / 8;
-      add_error(next[x], shift, carry[ch]);
-      add_error(next[x + 1], shift, e - 2 * carry[ch]);
-      int step = std::min(std::max(level - 1, 0), 5);
-      pixel = with_channel(pixel, shift, static_cast<uint32_t>(51 * step));
+void diffuse_to_5_bits(ColorReducer* r, uint32_t* out, const uint32_t* in) {
+  diffuse_row(r, out, in, [](int c, int incoming, int* e) {
+    int reduced = c - c / 32;
+    int q = reduced & ~7;
+    *e = incoming + (reduced % 8) * 8;
+    if (*e > 64) {
+      q += 8;
+      *e = 0;
     }
-    out[x] = pixel;
-  }
+    return q;
+  });
+}
+
+void diffuse_to_6_levels(ColorReducer* r, uint32_t* out, const uint32_t* in) {
+  diffuse_row(r, out, in, [](int c, int incoming, int* e) {
+    int v = c + incoming;
+    *e = v % 32;
+    int step = std::min(std::max(v / 32 - 1, 0), 5);
+    return 51 * step;
+  });
 }
 
 bool diffuses(int16_t method) { return method == 3 || method == 5; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <memory>
 
 #include "picture/load_dib.h"
@@ -20,19 +21,9 @@ class BmpHandler : public Scratch {};
 
 // A 24-bit BMP whose image row y is filled with (red y, green 255 - y, blue x).
 BmpLayout numbered_rows(int width, int height) {
-  BmpLayout s;
-  s.width = width;
-  s.height = height;
-  for (int y = 0; y < height; ++y) {
-    std::vector<uint8_t> r;
-    for (int x = 0; x < width; ++x) {
-      r.push_back(uint8_t(x));
-      r.push_back(uint8_t(255 - y));
-      r.push_back(uint8_t(y));
-    }
-    s.rows.push_back(r);
-  }
-  return s;
+  return bmp_test::bgr_layout(width, height, [](int x, int y) {
+    return std::array<uint8_t, 3>{uint8_t(x), uint8_t(255 - y), uint8_t(y)};
+  });
 }
 
 bool is_numbered(const Picture& p) {

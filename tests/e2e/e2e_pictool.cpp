@@ -2,6 +2,7 @@
 // must leave no output behind.
 #include <dirent.h>
 
+#include <array>
 #include <set>
 
 #include "platform/owl/tests/bmp_builder.h"
@@ -29,19 +30,9 @@ class Pictool : public e2e::Scratch {
 };
 
 BmpLayout gradient(int width, int height) {
-  BmpLayout s;
-  s.width = width;
-  s.height = height;
-  for (int y = 0; y < height; ++y) {
-    std::vector<uint8_t> r;
-    for (int x = 0; x < width; ++x) {
-      r.push_back(uint8_t(x));
-      r.push_back(uint8_t(y));
-      r.push_back(uint8_t(x + y));
-    }
-    s.rows.push_back(r);
-  }
-  return s;
+  return bmp_test::bgr_layout(width, height, [](int x, int y) {
+    return std::array<uint8_t, 3>{uint8_t(x), uint8_t(y), uint8_t(x + y)};
+  });
 }
 
 TEST_F(Pictool, InfoNamesHandlerSizeAndSubkind) {

@@ -1,5 +1,6 @@
 // Test helper: BMP file images built byte by byte, independently of the readers.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +71,24 @@ inline std::vector<uint8_t> bgr_row(int width, uint8_t blue, uint8_t green, uint
     r.push_back(red);
   }
   return r;
+}
+
+// A 24-bit layout whose pixel x of image row y (top to bottom) has the blue, green and
+// red bytes bgr(x, y) returns, in that order.
+template <typename Bgr>
+BmpLayout bgr_layout(int width, int height, Bgr bgr) {
+  BmpLayout s;
+  s.width = width;
+  s.height = height;
+  for (int y = 0; y < height; ++y) {
+    std::vector<uint8_t> r;
+    for (int x = 0; x < width; ++x) {
+      std::array<uint8_t, 3> p = bgr(x, y);
+      r.insert(r.end(), p.begin(), p.end());
+    }
+    s.rows.push_back(r);
+  }
+  return s;
 }
 
 }  // namespace bmp_test
