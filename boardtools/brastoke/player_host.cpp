@@ -29,17 +29,23 @@ int extension_index(std::string_view name) {
   return -2;
 }
 
-void usage_exit(const char* usage, const char* format, ...) {
-  dos::print_text(stdout, usage);
-  if (!format) boardlink::fatal_exit();
+std::string encoded_message(const char* format, va_list ap) {
   const std::string encoded = dos::encode_text(format);
-  va_list ap, again;
-  va_start(ap, format);
+  va_list again;
   va_copy(again, ap);
   const int n = std::vsnprintf(nullptr, 0, encoded.c_str(), ap);
   std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
   std::vsnprintf(text.data(), text.size() + 1, encoded.c_str(), again);
   va_end(again);
+  return text;
+}
+
+void usage_exit(const char* usage, const char* format, ...) {
+  dos::print_text(stdout, usage);
+  if (!format) boardlink::fatal_exit();
+  va_list ap;
+  va_start(ap, format);
+  const std::string text = encoded_message(format, ap);
   va_end(ap);
   // The text is encoded already: it passes as an argument.
   boardlink::fatal_exit("%s", text.c_str());
@@ -79,15 +85,15 @@ struct Transfer {
 void load_file_to_board(const std::string& path, uint32_t address, uint32_t limit) {
   Transfer t;
   t.handle = dos::handle_open(path, dos::Access::Read);
-  if (t.handle < 0) boardlink::fatal_exit(msg::FILE_UNREADABLE, path.c_str());
+  if (t.handle < 0) boardlink::board_fatal(msg::FILE_UNREADABLE, path.c_str());
   t.buffer = boardlink::alloc_paragraphs(PIECE_SIZE);
-  if (!t.buffer) boardlink::fatal_exit(msg::NO_MEMORY);
+  if (!t.buffer) boardlink::board_fatal(msg::NO_MEMORY);
   uint32_t remaining = boardlink::file_size(path);
-  if (limit > 0 && remaining > limit) boardlink::fatal_exit(msg::FILE_TOO_LARGE, path.c_str());
+  if (limit > 0 && remaining > limit) boardlink::board_fatal(msg::FILE_TOO_LARGE, path.c_str());
   while (remaining > 0) {
     const uint32_t piece = remaining < PIECE_SIZE ? remaining : PIECE_SIZE;
     if (dos::handle_read(t.handle, t.buffer, piece) != static_cast<int32_t>(piece))
-      boardlink::fatal_exit(msg::FILE_UNREADABLE, path.c_str());
+      boardlink::board_fatal(msg::FILE_UNREADABLE, path.c_str());
     boardlink::board_write(address, static_cast<uint16_t>(piece), t.buffer);
     address += piece;
     remaining -= piece;

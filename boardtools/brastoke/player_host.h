@@ -1,7 +1,9 @@
 // What the two player hosts (brastoke, croventa) share: the player's default path,
 // the option letters, the classification of file arguments by extension, usage
-// errors, and the copy of a file into board memory in 16 KB pieces.
+// errors, and the copy of a file into board memory in 16 KB pieces (the last two
+// also serve the movie host, drommel).
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,13 +23,16 @@ int extension_index(std::string_view name);
 // there is one, and exits with status 1 through the board link's failure exit.
 [[noreturn]] void usage_exit(const char* usage, const char* format = nullptr, ...)
     __attribute__((format(printf, 2, 3)));
+// The message of a system-text format with its printf arguments, encoded for output.
+std::string encoded_message(const char* format, va_list ap) __attribute__((format(printf, 1, 0)));
 
 // Handles one option argument: -? usage, -B<path> the player file, -D toggles the
 // trace of the SCSI exchange; any other letter is a usage error.
 void parse_player_option(std::string_view arg, const char* usage, std::string& player);
 
 // Copies the file to board memory from `address` in pieces of at most 16 KB; a limit
-// above 0 refuses a larger file before anything is written. Failures end the program.
+// above 0 refuses a larger file before anything is written. Failures end the program
+// through the board link's failure exit.
 void load_file_to_board(const std::string& path, uint32_t address, uint32_t limit = 0);
 
 // Downloads the player to 0x8000, boots it at 0x8100, waits a second, halts it.

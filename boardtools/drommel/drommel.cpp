@@ -11,6 +11,7 @@
 #include "boardlink/memory_map.h"
 #include "boardlink/pio.h"
 #include "boardlink/target.h"
+#include "boardtools/brastoke/player_host.h"
 #include "boardtools/drommel/messages.h"
 #include "platform/dos/files.h"
 #include "platform/dos/services.h"
@@ -19,34 +20,6 @@
 namespace drommel {
 
 namespace {
-
-// The DOS handle and transfer buffer of the download, released on every way out.
-struct Transfer {
-  int handle = -1;
-  void* buffer = nullptr;
-  ~Transfer() {
-    if (buffer) boardlink::free_paragraphs(buffer);
-    if (handle >= 0) dos::handle_close(handle);
-  }
-};
-
-void download_player(const std::string& path) {
-  Transfer t;
-  t.handle = dos::handle_open(path, dos::Access::Read);
-  if (t.handle < 0) boardlink::fatal_exit_reset(msg::FILE_UNREADABLE, path.c_str());
-  t.buffer = boardlink::alloc_paragraphs(PIECE_SIZE);
-  if (!t.buffer) boardlink::fatal_exit_reset(msg::NO_MEMORY);
-  uint32_t remaining = boardlink::file_size(path);
-  uint32_t address = boardlink::BOARD_LOAD_ADDR;
-  while (remaining > 0) {
-    const uint32_t piece = remaining < PIECE_SIZE ? remaining : PIECE_SIZE;
-    if (dos::handle_read(t.handle, t.buffer, piece) != static_cast<int32_t>(piece))
-      boardlink::fatal_exit_reset(msg::FILE_UNREADABLE, path.c_str());
-    boardlink::board_write(address, static_cast<uint16_t>(piece), t.buffer);
-    address += piece;
-    remaining -= piece;
-  }
-}
 
 void drommel_banner() { dos::print_text(stdout, msg::BANNER); }
 
@@ -69,14 +42,9 @@ void drommel_usage(const char* format, ...) {
   dos::print_text(stdout, msg::USAGE);
   print_operation_keys();
   if (!format) boardlink::fatal_exit_reset();
-  const std::string encoded = dos::encode_text(format);
-  va_list ap, again;
+  va_list ap;
   va_start(ap, format);
-  va_copy(again, ap);
-  const int n = std::vsnprintf(nullptr, 0, encoded.c_str(), ap);
-  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  std::vsnprintf(text.data(), text.size() + 1, encoded.c_str(), again);
-  va_end(again);
+  const std::string text = brastoke::encoded_message(format, ap);
   va_end(ap);
   boardlink::fatal_exit_reset("%s", text.c_str());
 }
@@ -117,7 +85,9 @@ std::string drommel_parse_arguments(int argc, char** argv) {
 
 void prepare_board(const std::string& player) {
   boardlink::board_open_reset();
-  download_player(player);
+  // A failed download ends the run through the link's failure exit, which resets the
+  // board in this host's variant.
+  brastoke::load_file_to_board(player, boardlink::BOARD_LOAD_ADDR);
   start_player();
 }
 

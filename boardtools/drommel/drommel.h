@@ -8,8 +8,6 @@
 
 namespace drommel {
 
-inline constexpr uint32_t PIECE_SIZE = 0x4000;
-
 // drommel.bin beside the program when it is there, else in the current directory.
 std::string default_player_path();
 

@@ -17,8 +17,6 @@ inline constexpr const char* OPERATION_KEYS =
 inline constexpr const char* OPTION_FORM = "オプション(-%.1s)の記述が誤っています";
 inline constexpr const char* OPTION_UNKNOWN = "オプション(-%.1s)は誤りです";
 inline constexpr const char* FILE_MISSING = "ファイル(%s)が見つかりません";
-inline constexpr const char* FILE_UNREADABLE = "ファイル(%s)が読み込めません";
-inline constexpr const char* NO_MEMORY = "メモリが足りません";
 
 // The last line on the standard output.
 inline constexpr const char* FINISHED = "終了\n";

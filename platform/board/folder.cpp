@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/board/bus_job.h"
+#include "platform/dos/files.h"
 
 namespace board {
 
@@ -160,16 +161,7 @@ ProgramState BoardFolder::read_state() const {
 void BoardFolder::write_state(const ProgramState& s) const { replace_file(path("state"), format_state(s)); }
 
 int open_regular_read(const std::string& path) {
-  // Non-blocking, so a FIFO in the folder cannot hold the open until a writer comes.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return dos::open_regular_fd(path.c_str(), O_RDONLY);
 }
 
 std::optional<std::string> read_text_file(const std::string& path) {

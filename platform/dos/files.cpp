@@ -44,24 +44,14 @@ std::string match_component(const std::string& dir, const std::string& comp) {
   return hits.front();
 }
 
-// Opens an existing file only when it is a regular file: a device never ends and a FIFO
-// blocks its opener, so neither is an input. The open does not wait (O_NONBLOCK), and
-// the kind is checked on the opened file itself, so a swap after the check cannot slip
-// through; the file is then read and written blocking as usual.
-// `opened` is set when the name was opened, even if it is then refused as no regular file.
+// Opens an existing file as a stream only when it is a regular file (open_regular_fd): a
+// device never ends and a FIFO blocks its opener, so neither is an input.
 FILE* open_regular(const char* p, const char* mode, bool* opened = nullptr) {
   const bool update = std::strchr(mode, '+') != nullptr;
   int flags = mode[0] == 'r' ? (update ? O_RDWR : O_RDONLY) : (update ? O_RDWR : O_WRONLY);
-  const int status = mode[0] == 'a' ? O_APPEND : 0;  // the flags F_SETFL can set
-  int fd = ::open(p, flags | status | O_NONBLOCK | O_CLOEXEC);
+  if (mode[0] == 'a') flags |= O_APPEND;
+  int fd = open_regular_fd(p, flags, opened);
   if (fd < 0) return nullptr;
-  if (opened) *opened = true;
-  struct stat st;
-  // Setting the status flags without O_NONBLOCK clears it; the access mode is kept.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, status) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
   FILE* f = ::fdopen(fd, mode);
   if (!f) ::close(fd);
   return f;
@@ -74,6 +64,20 @@ std::string join(const std::string& dir, const std::string& name) {
 }
 
 }  // namespace
+
+int open_regular_fd(const char* host_path, int flags, bool* opened) {
+  int fd = ::open(host_path, flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (opened) *opened = true;
+  struct stat st;
+  // Setting the status flags without O_NONBLOCK clears it; the access mode is kept.
+  const int status = flags & O_APPEND;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, status) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 bool names_are_shift_jis() { return output_charset() == Charset::Cp932; }
 

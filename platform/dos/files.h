@@ -32,6 +32,14 @@ std::string find_existing(std::string_view name);
 bool file_exists(std::string_view name);        // an existing regular file
 bool directory_exists(std::string_view name);
 
+// Opens a host path that must be a regular file with the open(2) flags (access mode and
+// O_APPEND; O_CLOEXEC is added): the descriptor, or -1 (errno set by the open when it
+// failed). The open does not block, so a FIFO cannot hold it until a peer comes; the
+// kind is checked on the opened file itself, so a swap after a check cannot slip
+// through; reads and writes then block as usual. `opened` is set when the path was
+// opened, even if it is then refused as no regular file.
+int open_regular_fd(const char* host_path, int flags, bool* opened = nullptr);
+
 // Opens an existing file (mode "rb", "r+b", "ab", ...) by its DOS name; nullptr if none,
 // or if the name is no regular file (a folder, a device, a FIFO: never waited for).
 // "ab" opens the existing file when there is one and otherwise creates it.

@@ -147,16 +147,8 @@ int handle_open(std::string_view name, Access access) {
   std::string path = find_existing(name);
   if (path.empty()) return -1;
   int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
-  // Opened without blocking, so a FIFO cannot hold the open until a peer comes; the kind
-  // is checked on the opened file itself, then reads and writes block as usual.
-  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  int fd = open_regular_fd(path.c_str(), flags);
   if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return -1;
-  }
   OpenHandle h;
   h.open = true;
   h.fd = fd;
