@@ -15,19 +15,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class BoardLinkTest : public boardtest::BoardTest {
+class BoardLinkTest : public boardlink_test::StandInLinkTest {
  protected:
-  void SetUp() override {
-    BoardTest::SetUp();
-    dos::set_output_charset(dos::Charset::Utf8);
-    boardlink_test::reset_board_link();
-  }
-  void TearDown() override {
-    exit_cleanup();
-    boardlink_test::reset_board_link();
-    dos::reset_output_charset();
-    BoardTest::TearDown();
-  }
   Lines kx_lines(size_t from = 0) {
     Lines out;
     for (const auto& l : log(from))

@@ -18,19 +18,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class ServeTest : public boardtest::BoardTest {
+class ServeTest : public boardlink_test::StandInLinkTest {
  protected:
-  void SetUp() override {
-    BoardTest::SetUp();
-    dos::set_output_charset(dos::Charset::Utf8);
-    boardlink_test::reset_board_link();
-  }
-  void TearDown() override {
-    exit_cleanup();
-    boardlink_test::reset_board_link();
-    dos::reset_output_charset();
-    BoardTest::TearDown();
-  }
   // A track file whose byte i is (i * 13 + tag) mod 251.
   std::string track(const std::string& name, uint32_t bytes, uint8_t tag) {
     std::string data(bytes, '\0');

@@ -1,5 +1,6 @@
-// Shared pieces of the board link tests: a fixture that gives every test a fresh link,
-// target and track list over a fake board, and a way to see a program's exit.
+// Shared pieces of the board link tests: fixtures that give every test a fresh link,
+// target and track list over a fake board or over the board stand-in, and a way to see
+// a program's exit.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include "boardlink/link.h"
 #include "boardlink/pio.h"
 #include "boardlink/target.h"
+#include "boardlink/exit_path.h"
 #include "boardlink/tests/fake_driver.h"
+#include "platform/board/tests/board_fixture.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/textout.h"
 
@@ -46,6 +49,23 @@ class FakeBoardTest : public ::testing::Test {
   }
   fake::FakeBoard board;
   fake::Installed installed{board};
+};
+
+// A fresh board folder (boardtest::BoardTest) and a fresh link; whatever a test left
+// open is undone after it.
+class StandInLinkTest : public boardtest::BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    dos::set_output_charset(dos::Charset::Utf8);
+    reset_board_link();
+  }
+  void TearDown() override {
+    boardlink::exit_cleanup();
+    reset_board_link();
+    dos::reset_output_charset();
+    BoardTest::TearDown();
+  }
 };
 
 }  // namespace boardlink_test

@@ -100,6 +100,26 @@ class BoardTest : public Scratch {
     return std::find(l.begin(), l.end(), line) != l.end();
   }
 
+  // A command line the program refuses: its arguments, whether the usage comes before
+  // the message, and the message (empty: none).
+  struct UsageCase {
+    std::vector<std::string> args;
+    bool usage;
+    std::string message;
+  };
+  // Runs the program once per case: each ends with status 1 after the banner, the usage
+  // when the case says so and the message, with nothing on the standard error.
+  void expect_refused(const std::string& program, const std::string& banner,
+                      const std::string& usage, const std::vector<UsageCase>& cases) {
+    for (const UsageCase& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(c.args));
+      auto r = tool(program, c.args);
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.out, banner + (c.usage ? usage : "") + c.message);
+      EXPECT_EQ(r.err, "");
+    }
+  }
+
   std::string board;
 };
 

@@ -115,12 +115,7 @@ TEST_F(Brastoke, UsageAndFileErrors) {
   e2e::write_file(path("p.col"), palette(1024));
   e2e::write_file(path("q.col"), palette(1024));
   e2e::write_file(path("m.agc"), agc_one_triangle());
-  struct Case {
-    std::vector<std::string> args;
-    bool usage;
-    std::string message;
-  };
-  const Case cases[] = {
+  expect_refused("brastoke", kBanner, kUsage, {
       {{}, true, ""},
       {{"-?", "a.afm", "p.col"}, true, ""},
       {{"a.afm", "-B"}, true, "オプション(-B)の記述が誤っています\n"},
@@ -135,14 +130,7 @@ TEST_F(Brastoke, UsageAndFileErrors) {
       {{"a.afm", "gone.agc", "p.col"}, false, "ファイル(gone.agc)が見つかりません\n"},
       {{"gone.afm", "p.col"}, false, "ファイル(gone.afm)が見つかりません\n"},
       {{"a.afm", "gone.col"}, false, "ファイル(gone.col)が見つかりません\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    auto r = tool("brastoke", c.args);
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, kBanner + (c.usage ? kUsage : "") + c.message);
-    EXPECT_EQ(r.err, "");
-  }
+  });
   EXPECT_TRUE(log().empty()) << "no error reaches the board";
 
   // Without the board's drivers.

@@ -96,12 +96,7 @@ TEST_F(Croventa, RefusesAPaletteOverFiveHundredTwelveBytesBeforeWritingIt) {
 }
 
 TEST_F(Croventa, UsageAndFileErrors) {
-  struct Case {
-    std::vector<std::string> args;
-    bool usage;
-    std::string message;
-  };
-  const Case cases[] = {
+  expect_refused("croventa", kBanner, kUsage, {
       {{}, true, ""},
       {{"-?"}, true, ""},
       {{"-B", "a.bg8"}, true, "オプション(-B)の記述が誤っています\n"},
@@ -116,13 +111,7 @@ TEST_F(Croventa, UsageAndFileErrors) {
       {{"a.bg8", "b.bg8"}, true, "背景パレットファイル(.COL)が指定されていません\n"},
       {{"a.bg8", "gone.bg8", "p.col"}, false, "ファイル 'gone.bg8' が見つかりません\n"},
       {{"a.bg8", "b.bg8", "gone.col"}, false, "ファイル 'gone.col' が見つかりません\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    auto r = tool("croventa", c.args);
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, kBanner + (c.usage ? kUsage : "") + c.message);
-  }
+  });
   EXPECT_TRUE(log().empty());
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/board/programs.h"
+#include "platform/board/tests/cd_drive.h"
 
 namespace {
 
@@ -16,18 +17,10 @@ constexpr uint32_t kMemory = 0x80000;  // enough for every table; larger address
 
 // A CD drive with the given tracks, answering like the host's emulation; `short_reads`
 // answers READ(10) with one sector less, `refuse` every third command with CHECK CONDITION.
-struct Host {
-  std::vector<Bytes> tracks;
+struct Host : boardtest::CdDrive {
   bool short_reads = false;
   bool refuse = false;
   int commands = 0;
-
-  uint32_t sectors(size_t i) const { return tracks[i].empty() ? 1 : static_cast<uint32_t>((tracks[i].size() + 2047) / 2048); }
-  uint32_t first(size_t i) const {
-    uint32_t lba = 0;
-    for (size_t k = 0; k < i; ++k) lba += sectors(k);
-    return lba;
-  }
 
   board::BusOutcome answer(const board::BusStep& step) {
     board::BusOutcome out;
@@ -40,30 +33,9 @@ struct Host {
     const Bytes& c = step.cdb;
     if (c.empty()) std::abort();
     if (c[0] == 0x43) {
-      const bool msf = c[1] & 2;
-      out.data.assign(4, 0);
-      for (size_t i = 0; i <= tracks.size(); ++i) {
-        const uint32_t lba = first(i);
-        Bytes d = {0, 4, static_cast<uint8_t>(i == tracks.size() ? 0xAA : i + 1), 1, 0, 0, 0, 0};
-        if (msf) {
-          const uint32_t x = lba + 150;
-          d[5] = static_cast<uint8_t>(x / 4500), d[6] = (x / 75) % 60, d[7] = x % 75;
-        } else {
-          for (int k = 0; k < 4; ++k) d[4 + k] = static_cast<uint8_t>(lba >> (24 - 8 * k));
-        }
-        out.data.insert(out.data.end(), d.begin(), d.end());
-      }
-      out.data[1] = static_cast<uint8_t>(out.data.size() - 2);
+      out.data = toc(c);
     } else if (c[0] == 0x28) {
-      const uint32_t lba = (c[2] << 24) | (c[3] << 16) | (c[4] << 8) | c[5];
-      uint32_t count = (c[7] << 8) | c[8];
-      if (short_reads && count > 0) --count;
-      for (size_t i = 0; i < tracks.size(); ++i) {
-        if (lba < first(i) || lba >= first(i) + sectors(i)) continue;
-        out.data.assign(static_cast<size_t>(count) * 2048, 0);
-        const size_t from = static_cast<size_t>(lba - first(i)) * 2048;
-        for (size_t k = 0; k < out.data.size() && from + k < tracks[i].size(); ++k) out.data[k] = tracks[i][from + k];
-      }
+      out.data = read10(c, short_reads, 0);
     }
     return out;
   }
@@ -92,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.refuse = mode & 0x80;
   for (size_t i = 0; i < ntracks; ++i) {
     const size_t a = rest.size() * i / ntracks, b = rest.size() * (i + 1) / ntracks;
-    host.tracks.emplace_back(rest.begin() + static_cast<long>(a), rest.begin() + static_cast<long>(b));
+    host.files.emplace_back(rest.begin() + static_cast<long>(a), rest.begin() + static_cast<long>(b));
   }
   switch (mode & 3) {
     case 0:

@@ -10,6 +10,7 @@
 
 #include "codec/vrldll.h"
 #include "platform/board/programs.h"
+#include "platform/board/tests/cd_drive.h"
 #include "platform/win/globalmem.h"
 #include "tests/e2e/mix_fixture.h"
 
@@ -18,20 +19,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A CD drive with one track per file, answering each step of a job.
-struct FakeHost {
-  std::vector<Bytes> files;
+struct FakeHost : boardtest::CdDrive {
   std::vector<Bytes> cdbs;  // every command, in order
   bool ended_late = false;
   bool short_reads = false;  // READ(10) data one sector short
-
-  uint32_t sectors(size_t i) const {
-    return files[i].empty() ? 1 : static_cast<uint32_t>((files[i].size() + 2047) / 2048);
-  }
-  uint32_t first(size_t i) const {
-    uint32_t lba = 0;
-    for (size_t k = 0; k < i; ++k) lba += sectors(k);
-    return lba;
-  }
 
   board::BusOutcome answer(const board::BusStep& step) {
     board::BusOutcome out;
@@ -40,33 +31,9 @@ struct FakeHost {
     cdbs.push_back(step.cdb);
     const Bytes& c = step.cdb;
     if (c[0] == 0x43) {
-      const bool msf = c[1] & 2;
-      Bytes toc(4);
-      for (size_t i = 0; i <= files.size(); ++i) {
-        const bool lead = i == files.size();
-        const uint32_t lba = first(i);
-        Bytes d = {0, 4, static_cast<uint8_t>(lead ? 0xAA : i + 1), 1, 0, 0, 0, 0};
-        if (msf) {
-          const uint32_t x = lba + 150;
-          d[5] = static_cast<uint8_t>(x / 4500), d[6] = (x / 75) % 60, d[7] = x % 75;
-        } else {
-          for (int k = 0; k < 4; ++k) d[4 + k] = static_cast<uint8_t>(lba >> (24 - 8 * k));
-        }
-        toc.insert(toc.end(), d.begin(), d.end());
-      }
-      toc[1] = static_cast<uint8_t>(toc.size() - 2);
-      out.data = toc;
+      out.data = toc(c);
     } else if (c[0] == 0x28) {
-      const uint32_t lba = (c[2] << 24) | (c[3] << 16) | (c[4] << 8) | c[5];
-      uint32_t count = (c[7] << 8) | c[8];
-      if (short_reads && count > 0) --count;
-      for (size_t i = 0; i < files.size(); ++i) {
-        if (lba < first(i) || lba >= first(i) + sectors(i)) continue;
-        out.data.assign(count * 2048, 0xEE);  // bytes past the file: whatever the buffer held
-        const size_t from = (lba - first(i)) * 2048;
-        for (size_t k = 0; k < out.data.size() && from + k < files[i].size(); ++k)
-          out.data[k] = files[i][from + k];
-      }
+      out.data = read10(c, short_reads, 0xEE);  // bytes past the file: whatever the buffer held
     } else if (c[0] == 0xDC) {
       ended_late = true;
     }
