@@ -43,6 +43,20 @@ void debug_trace(const toolkit::Poly& poly, const Matrix& W, const Matrix& WIT,
 
 }  // namespace
 
+Vector transform_poly(const toolkit::Poly& poly, const Matrix& W, const Matrix& WIT,
+                      PolyScratch& scratch) {
+  const int m = poly.pointnum;
+  grow_scratch(scratch.points, m);
+  grow_scratch(scratch.normals, m);
+  mat_transform_points(scratch.points.data(), poly.point, W, m, 1);
+  Vector F;
+  mat_transform_points(&F, &poly.plane, WIT, 1, 0);
+  vec_normalize(F, F);
+  if ((poly.kind & 1) && poly.normal)
+    mat_transform_points(scratch.normals.data(), poly.normal, WIT, m, 0);
+  return F;
+}
+
 int agc_conv_poly(AgcWriter& w, const toolkit::Poly& poly, const ColorTable& colors,
                   const Matrix& W, const Matrix& WIT, int keeps, PolyScratch& scratch) {
   const int m = poly.pointnum;
@@ -50,15 +64,9 @@ int agc_conv_poly(AgcWriter& w, const toolkit::Poly& poly, const ColorTable& col
   const uint16_t c = color_index(colors, poly.atr);
   const bool has_normals = (poly.kind & 1) && poly.normal;
 
-  grow_scratch(scratch.points, m);
-  grow_scratch(scratch.normals, m);
-  Vector* P = scratch.points.data();
-  Vector* N = scratch.normals.data();
-  mat_transform_points(P, poly.point, W, m, 1);
-  Vector F;
-  mat_transform_points(&F, &poly.plane, WIT, 1, 0);
-  vec_normalize(F, F);
-  if (has_normals) mat_transform_points(N, poly.normal, WIT, m, 0);
+  const Vector F = transform_poly(poly, W, WIT, scratch);
+  const Vector* P = scratch.points.data();
+  const Vector* N = scratch.normals.data();
   if (scratch.debug) debug_trace(poly, W, WIT, scratch.points);
 
   uint16_t kind;

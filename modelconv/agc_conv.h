@@ -19,6 +19,12 @@ struct PolyScratch {
   bool debug = false;  // trace the transforms of every polygon on the standard output
 };
 
+// Transforms a polygon's points by W into scratch.points and, where it has vertex normals,
+// those by WIT into scratch.normals (both grown to its point count); returns its face
+// normal transformed by WIT and normalized.
+Vector transform_poly(const toolkit::Poly& poly, const Matrix& W, const Matrix& WIT,
+                      PolyScratch& scratch);
+
 // The whole run; returns when it is complete.
 void conv_to_agc(const TarvockRun& run);
 

@@ -240,15 +240,9 @@ int32_t conv_poly_to_agc(const toolkit::Poly& poly, const Matrix& W, const Matri
   if (m < 3 || !poly.point) return 0;
   PolyScratch& scratch = preview_state().scratch;
   const bool has_normals = (poly.kind & 1) && poly.normal;
-  grow_scratch(scratch.points, m);
-  grow_scratch(scratch.normals, m);
-  Vector* P = scratch.points.data();
-  Vector* N = scratch.normals.data();
-  mat_transform_points(P, poly.point, W, m, 1);
-  Vector F;
-  mat_transform_points(&F, &poly.plane, WIT, 1, 0);
-  vec_normalize(F, F);
-  if (has_normals) mat_transform_points(N, poly.normal, WIT, m, 0);
+  const Vector F = transform_poly(poly, W, WIT, scratch);
+  const Vector* P = scratch.points.data();
+  const Vector* N = scratch.normals.data();
 
   for (const std::array<int, 3>& tri : strip_triangles(m)) {
     const int v[3] = {tri[0], flag ? tri[1] : tri[2], flag ? tri[2] : tri[1]};

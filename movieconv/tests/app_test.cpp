@@ -92,21 +92,8 @@ std::string bmp(int w, int h) {
          px;
 }
 
-class AppRun : public testing::ScratchDir {
+class AppRun : public testing::RunInScratchDir {
  protected:
-  void SetUp() override {
-    ScratchDir::SetUp();
-    before_ = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    set_picture_ext("BMP");
-  }
-  void TearDown() override {
-    owl::set_backend(owl::make_headless_backend());
-    run_state() = RunState{};
-    EXPECT_EQ(chdir(before_), 0);
-    free(before_);
-    ScratchDir::TearDown();
-  }
   void run(std::vector<std::string> args) {
     kelvarnApp app;
     args.insert(args.begin(), "kelvane");
@@ -119,7 +106,6 @@ class AppRun : public testing::ScratchDir {
     return std::find(events.log.begin(), events.log.end(), line) != events.log.end();
   }
   Events events;
-  char* before_ = nullptr;
 };
 
 TEST_F(AppRun, PaintDrawsWhiteThenPictureThenStatus) {

@@ -87,26 +87,19 @@ std::string rows24(int rows, int seed) {
   return px;
 }
 
-class ConversionRun : public testing::ScratchDir {
+class ConversionRun : public testing::RunInScratchDir {
  protected:
   void SetUp() override {
-    ScratchDir::SetUp();
-    before_ = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    set_picture_ext("BMP");
+    RunInScratchDir::SetUp();
+    if (HasFatalFailure()) return;
     owl::set_backend(std::make_unique<RecordingBackend>(log));
   }
   void TearDown() override {
-    owl::set_backend(owl::make_headless_backend());
-    run_state() = RunState{};
     dos::reset_output_charset();
-    EXPECT_EQ(chdir(before_), 0);
-    free(before_);
-    ScratchDir::TearDown();
+    RunInScratchDir::TearDown();
   }
   std::vector<std::string> log;
   owl::TWindow window;
-  char* before_ = nullptr;
 };
 
 TEST(StatusName, IsTheNameAfterTheLastSeparator) {

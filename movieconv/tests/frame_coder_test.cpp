@@ -42,19 +42,16 @@ std::vector<uint8_t> frame_bytes() {
   return out;
 }
 
-class FrameCoding : public testing::ScratchDir {
+class FrameCoding : public testing::InScratchDir {
  protected:
   void SetUp() override {
-    ScratchDir::SetUp();
-    before_ = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    InScratchDir::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(prepare_codec());
   }
   void TearDown() override {
     frame_coder().log_enabled = false;
-    EXPECT_EQ(chdir(before_), 0);
-    free(before_);
-    ScratchDir::TearDown();
+    InScratchDir::TearDown();
   }
   // Codes the picture from `start_level` under `budget`; the log line it adds.
   std::string code(const owl::TDib& dib, int start_level, int32_t budget) {
@@ -92,7 +89,6 @@ class FrameCoding : public testing::ScratchDir {
     return s + buf;
   }
   int result = 0;
-  char* before_ = nullptr;
 };
 
 TEST_F(FrameCoding, BudgetsFromDataRateAndSpeed) {

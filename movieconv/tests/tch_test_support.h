@@ -1,4 +1,5 @@
-// Timechart fixtures: a scratch folder and a timechart read from text.
+// Timechart fixtures: a scratch folder, a timechart read from text, and the scratch
+// folder as the current folder of a run.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,22 +8,21 @@
 #include <fstream>
 #include <string>
 
+#include "movieconv/conversion.h"
 #include "movieconv/timechart.h"
 #include "movieconv/walk.h"
+#include "tests/scratch_folder.h"
 
 namespace movieconv::testing {
 
-class ScratchDir : public ::testing::Test {
+class ScratchDir : public kxtest::ScratchFolder {
  protected:
+  ScratchDir() : ScratchFolder("kx-movieconv-") {}
   void SetUp() override {
-    char tmpl[] = "/tmp/kx-movieconv-XXXXXX";
-    char* d = ::mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir = d;
+    ScratchFolder::SetUp();
+    if (HasFatalFailure()) return;
     set_picture_ext("PIC");
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
   }
@@ -36,7 +36,43 @@ class ScratchDir : public ::testing::Test {
     return load_timechart(path("t"));
   }
   const TimechartEntry& entry(int i) const { return timechart().table[size_t(i)]; }
-  std::string dir;
+};
+
+// The scratch folder as the current folder during the test; the one before is restored.
+class InScratchDir : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    if (HasFatalFailure()) return;
+    before_ = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+  }
+  void TearDown() override {
+    if (before_) {
+      EXPECT_EQ(chdir(before_), 0);
+      free(before_);
+    }
+    ScratchDir::TearDown();
+  }
+
+ private:
+  char* before_ = nullptr;
+};
+
+// A run in the scratch folder with .BMP pictures; the window back end and the run's
+// state are reset afterwards.
+class RunInScratchDir : public InScratchDir {
+ protected:
+  void SetUp() override {
+    InScratchDir::SetUp();
+    if (HasFatalFailure()) return;
+    set_picture_ext("BMP");
+  }
+  void TearDown() override {
+    owl::set_backend(owl::make_headless_backend());
+    run_state() = RunState{};
+    InScratchDir::TearDown();
+  }
 };
 
 }  // namespace movieconv::testing

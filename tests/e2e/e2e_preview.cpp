@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_model_inputs.h"
 #include "e2e_support.h"
 
 namespace {
@@ -14,16 +15,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const char* const ENV_CHARSET = "KX3D_CHARSET=utf8";
-const char* const PLATE_SUF =
-    "obj suf plate {\n"
-    "  atr paint\n"
-    "  prim poly ( 0 0 0  10 0 0  10 20 0  0 20 0 )\n"
-    "  atr lamp\n"
-    "  prim shade ( 0 0 1 0 0 1  1 0 1 0 0 1  0 1 1 0 0 1 )\n"
-    "}\n";
-const char* const COLORS_ATR =
-    "atr paint { col ( 1 ) amb ( 0.25 ) dif ( 0.5 ) }\n"
-    "atr lamp { col ( rgb ( 1 0 0 ) ) amb ( 1 ) }\n";
+using e2e::PLATE_SUF;
+using e2e::COLORS_ATR;
 
 class Preview : public e2e::Scratch {
  protected:

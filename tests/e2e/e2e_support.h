@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_folder.h"
+
 namespace e2e {
 
 struct RunResult {
@@ -66,17 +68,9 @@ inline RunResult run(const std::string& dir, const std::string& program,
 }
 
 // A fresh temporary folder, removed after the test.
-class Scratch : public ::testing::Test {
+class Scratch : public kxtest::ScratchFolder {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kx-e2e-XXXXXX";
-    char* d = ::mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir = d;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  std::string dir;
+  Scratch() : ScratchFolder("kx-e2e-") {}
 };
 
 }  // namespace e2e

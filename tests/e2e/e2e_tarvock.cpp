@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_model_inputs.h"
 #include "e2e_support.h"
 #include "platform/dos/textout.h"
 
@@ -11,19 +12,11 @@ namespace {
 
 const char* const ENV = "KX3D_CHARSET=utf8";
 
-const char* const PLATE_SUF =
-    "obj suf plate {\n"
-    "  atr paint\n"
-    "  prim poly ( 0 0 0  10 0 0  10 20 0  0 20 0 )\n"
-    "  atr lamp\n"
-    "  prim shade ( 0 0 1 0 0 1  1 0 1 0 0 1  0 1 1 0 0 1 )\n"
-    "}\n";
+using e2e::PLATE_SUF;
 const char* const TWO_OBJECTS_SUF =
     "obj suf first { atr paint prim poly ( 0 0 0 1 0 0 0 1 0 ) }\n"
     "obj suf second { atr paint prim poly ( 0 0 0 2 0 0 0 2 0 2 2 0 ) }\n";
-const char* const COLORS_ATR =
-    "atr paint { col ( 1 ) amb ( 0.25 ) dif ( 0.5 ) }\n"
-    "atr lamp { col ( rgb ( 1 0 0 ) ) amb ( 1 ) }\n";
+using e2e::COLORS_ATR;
 const char* const TWO_PLATES_FRM =
     "fram {\n"
     "  eye deg ( 60 )\n"

@@ -15,16 +15,16 @@
 #include "platform/board/standin.h"
 #include "platform/dos/devices.h"
 #include "platform/dos/services.h"
+#include "tests/scratch_folder.h"
 
 namespace boardtest {
 
-class BoardTest : public ::testing::Test {
+class BoardTest : public kxtest::ScratchFolder {
  protected:
+  BoardTest() : ScratchFolder("kxboard-") {}
   void SetUp() override {
-    char tmpl[] = "/tmp/kxboard-XXXXXX";
-    char* d = ::mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir = d;
+    ScratchFolder::SetUp();
+    if (HasFatalFailure()) return;
     std::string why;
     ASSERT_EQ(board::init_folder(dir, &why), board::BoardFolder::OpenResult::Ok) << why;
     ::setenv("KX3D_BOARD", dir.c_str(), 1);
@@ -34,7 +34,7 @@ class BoardTest : public ::testing::Test {
     for (int h : handles_) dos::handle_close(h);
     board::stand_in().shut();
     ::unsetenv("KX3D_BOARD");
-    std::system(("rm -rf '" + dir + "'").c_str());
+    ScratchFolder::TearDown();
   }
 
   void write(const std::string& name, const std::string& text) {
@@ -72,8 +72,6 @@ class BoardTest : public ::testing::Test {
   }
 
   std::span<uint8_t> memory() { return board::stand_in().memory(); }
-
-  std::string dir;
 
  private:
   std::vector<int> handles_;
