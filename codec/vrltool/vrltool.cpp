@@ -1,6 +1,5 @@
 #include "codec/vrltool/vrltool.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "codec/vrldll.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"
+#include "platform/dos/numeric.h"
 #include "platform/dos/outfile.h"
 #include "platform/dos/textout.h"
 #include "platform/win/globalmem.h"
@@ -132,10 +132,8 @@ struct Options {
 };
 
 int parse_number(const char* option, const char* text, int lo, int hi) {
-  errno = 0;
-  char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (errno || end == text || *end || v < lo || v > hi) {
+  long v = 0;
+  if (!dos::parse_decimal(text, lo, hi, v)) {
     dos::print_msg(stderr, kMsgBadValue, option, text);
     dos::exit_program(1);
   }
@@ -158,10 +156,8 @@ Options parse(int argc, char** argv, bool compress_options, bool height_option) 
     if (height_option && a == "--height") {
       // The heights the codec codes: whole macroblock rows, at most the attribute table's.
       const char* text = value();
-      errno = 0;
-      char* end = nullptr;
-      long v = std::strtol(text, &end, 10);
-      if (errno || end == text || *end || v < 16 || v > kMaxCodedHeight || v % 16 != 0) {
+      long v = 0;
+      if (!dos::parse_decimal(text, 16, kMaxCodedHeight, v) || v % 16 != 0) {
         dos::print_msg(stderr, kMsgBadHeight, text);
         dos::exit_program(1);
       }

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "picture/picture.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"
+#include "platform/dos/numeric.h"
 #include "platform/dos/outfile.h"
 #include "platform/dos/textout.h"
 
@@ -117,10 +117,8 @@ bool same_extension(const std::string& a, const std::string& b) {
 }
 
 int parse_int(const char* option, const char* text) {
-  errno = 0;
-  char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (errno || end == text || *end || v < INT16_MIN || v > INT16_MAX) {
+  long v = 0;
+  if (!dos::parse_decimal(text, INT16_MIN, INT16_MAX, v)) {
     dos::print_msg(stderr, kMsgBadValue, option, text);
     dos::exit_program(1);
   }

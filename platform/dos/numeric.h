@@ -1,8 +1,10 @@
 // Fixed-width arithmetic the formats rely on: 16-bit wrap and saturation, and
 // conversions of doubles to integers that are defined for every input.
 #pragma once
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace dos {
 
@@ -35,5 +37,16 @@ inline int16_t trunc_to_i16_sat(double d) { return sat16(trunc_to_i64(d)); }
 
 // Adds 0.5 away from zero and truncates.
 inline int64_t round_half_away_i64(double d) { return trunc_to_i64(d < 0 ? d - 0.5 : d + 0.5); }
+
+// A whole decimal number within lo..hi, as a command-line value: optional sign and
+// digits only, nothing before or after. false (out untouched) for anything else.
+inline bool parse_decimal(const char* text, long lo, long hi, long& out) {
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (errno || end == text || *end || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
 
 }  // namespace dos

@@ -200,4 +200,19 @@ TEST(Numeric, ConversionsAreDefinedEverywhere) {
   EXPECT_EQ(dos::wrap16(0x18000), -32768);
 }
 
+TEST(Numeric, DecimalValuesAreWholeNumbersInTheirRange) {
+  struct Case {
+    const char* text;
+    bool ok;
+    long value;
+  } cases[] = {{"16", true, 16},  {"-3", true, -3},   {"+240", true, 240}, {"241", false, 0},
+               {"-4", false, 0},  {"", false, 0},     {"12x", false, 0},   {"0x10", false, 0},
+               {" 16", true, 16}, {"16 ", false, 0},  {"99999999999999999999", false, 0}};
+  for (const Case& c : cases) {
+    long v = 0;
+    EXPECT_EQ(dos::parse_decimal(c.text, -3, 240, v), c.ok) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+}
+
 }  // namespace
