@@ -8,7 +8,7 @@
 #include "boardlink/pio.h"
 #include "boardlink/target.h"
 #include "boardlink/tests/support.h"
-#include "platform/board/tests/board_fixture.h"
+#include "standin/tests/board_fixture.h"
 
 namespace boardlink {
 namespace {

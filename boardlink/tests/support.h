@@ -12,7 +12,7 @@
 #include "boardlink/target.h"
 #include "boardlink/exit_path.h"
 #include "boardlink/tests/fake_driver.h"
-#include "platform/board/tests/board_fixture.h"
+#include "standin/tests/board_fixture.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/textout.h"
 

@@ -9,12 +9,21 @@
 #include "boardlink/memory_map.h"
 #include "boardlink/target.h"
 #include "boardtools/brastoke/messages.h"
-#include "boardtools/brastoke/player_host.h"
+#include "boardtools/player_host/messages.h"
+#include "boardtools/player_host/player_host.h"
 #include "platform/dos/files.h"
 #include "platform/dos/textout.h"
 #include "toolkit/cmdline.h"
 
 namespace brastoke {
+
+using player_host::aligned_size;
+using player_host::default_player_path;
+using player_host::extension_index;
+using player_host::load_file_to_board;
+using player_host::load_player;
+using player_host::parse_player_option;
+using player_host::usage_exit;
 
 std::vector<uint8_t> BoardFileTable::bytes() const {
   std::vector<uint8_t> out;
@@ -45,14 +54,14 @@ void classify(const char* arg, BrastokeArgs& a) {
       a.afm.push_back(arg);
       return;
     case -1:
-      usage_exit(msg::USAGE, msg::NO_EXTENSION, arg);
+      usage_exit(msg::USAGE, player_host::msg::NO_EXTENSION, arg);
     default:
-      usage_exit(msg::USAGE, msg::BAD_EXTENSION, arg);
+      usage_exit(msg::USAGE, player_host::msg::BAD_EXTENSION, arg);
   }
 }
 
 void require_file(const std::string& path) {
-  if (!boardlink::file_exists(path)) boardlink::fatal_exit(msg::FILE_MISSING, path.c_str());
+  if (!boardlink::file_exists(path)) boardlink::fatal_exit(player_host::msg::FILE_MISSING, path.c_str());
 }
 
 void brastoke_check_arguments(const BrastokeArgs& a) {

@@ -1,5 +1,5 @@
 // brastoke's message table (UTF-8; encoded for output by platform/dos textout). The
-// player-host texts are shared with croventa, which loads the same player.
+// texts all player hosts share are in boardtools/player_host/messages.h.
 #pragma once
 
 namespace brastoke::msg {
@@ -10,16 +10,6 @@ inline constexpr const char* USAGE =
     "                        ＡＦＭデータ ：１個以上、２５５個以下\n"
     "                        ＡＧＣデータ ：０個以上、２５５個以下\n"
     "                        パレット     ：１個\n";
-
-// Options and file arguments of the player hosts.
-inline constexpr const char* OPTION_FORM = "オプション(-%.1s)の記述が誤っています";
-inline constexpr const char* OPTION_UNKNOWN = "オプション(-%.1s)は誤りです";
-inline constexpr const char* NO_EXTENSION = "'%s': 拡張子なしのファイル名は指定できません";
-inline constexpr const char* BAD_EXTENSION = "'%s': このような拡張子のファイル名は指定できません";
-inline constexpr const char* FILE_MISSING = "ファイル(%s)が見つかりません";
-inline constexpr const char* FILE_UNREADABLE = "ファイル(%s)が読み込めません";
-inline constexpr const char* FILE_TOO_LARGE = "ファイル(%s)のサイズが大きすぎます";
-inline constexpr const char* NO_MEMORY = "メモリが足りません";
 
 inline constexpr const char* TWO_PALETTES = "パレットファイル(.COL)が２つ以上指定されています";
 inline constexpr const char* TOO_MANY_AGC =

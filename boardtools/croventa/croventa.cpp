@@ -8,8 +8,8 @@
 #include "boardlink/link.h"
 #include "boardlink/memory_map.h"
 #include "boardlink/target.h"
-#include "boardtools/brastoke/messages.h"
-#include "boardtools/brastoke/player_host.h"
+#include "boardtools/player_host/messages.h"
+#include "boardtools/player_host/player_host.h"
 #include "boardtools/croventa/messages.h"
 #include "platform/dos/files.h"
 #include "platform/dos/textout.h"
@@ -19,7 +19,7 @@ namespace croventa {
 
 namespace {
 
-using brastoke::usage_exit;
+using player_host::usage_exit;
 
 // Whether `name` begins with `literal`, ASCII case ignored.
 bool begins_with(std::string_view name, std::string_view literal) {
@@ -27,7 +27,7 @@ bool begins_with(std::string_view name, std::string_view literal) {
 }
 
 void classify(const char* arg, CroventaArgs& a) {
-  const int index = brastoke::extension_index(arg);
+  const int index = player_host::extension_index(arg);
   if (index >= 0) ++a.counts[index];
   switch (index) {
     case toolkit::EXT_BG8:
@@ -39,9 +39,9 @@ void classify(const char* arg, CroventaArgs& a) {
       a.col = arg;
       return;
     case -1:
-      usage_exit(msg::USAGE, brastoke::msg::NO_EXTENSION, arg);
+      usage_exit(msg::USAGE, player_host::msg::NO_EXTENSION, arg);
     default:
-      usage_exit(msg::USAGE, brastoke::msg::BAD_EXTENSION, arg);
+      usage_exit(msg::USAGE, player_host::msg::BAD_EXTENSION, arg);
   }
 }
 
@@ -52,7 +52,7 @@ void require_file(const std::string& path) {
 void croventa_check_arguments(const CroventaArgs& a) {
   if (a.pictures.empty() && a.col.empty()) usage_exit(msg::USAGE);
   if (!boardlink::file_exists(a.player))
-    boardlink::fatal_exit(brastoke::msg::FILE_MISSING, a.player.c_str());
+    boardlink::fatal_exit(player_host::msg::FILE_MISSING, a.player.c_str());
   if (a.pictures.empty()) usage_exit(msg::USAGE, msg::NO_PICTURE);
   if (a.mode == BG_MODE_STAR || a.mode == BG_MODE_BLACK) return;  // the name is the mode
   if (a.pictures.size() != 2) usage_exit(msg::USAGE, msg::NOT_TWO_PICTURES);
@@ -87,7 +87,7 @@ void make_black_background() {
 
 void send_background_palette(const std::string& col) {
   dos::print_text(stderr, msg::SENDING_PALETTE);
-  brastoke::load_file_to_board(col, boardlink::BOARD_BG_PALETTE_ADDR, BG_PALETTE_LIMIT);
+  player_host::load_file_to_board(col, boardlink::BOARD_BG_PALETTE_ADDR, BG_PALETTE_LIMIT);
 }
 
 void send_background_pictures(const CroventaArgs& a) {
@@ -114,11 +114,11 @@ uint16_t background_mode(std::string_view first_bg8) {
 
 CroventaArgs croventa_parse_arguments(int argc, char** argv) {
   CroventaArgs a;
-  a.player = brastoke::default_player_path();
+  a.player = player_host::default_player_path();
   toolkit::set_names_pool_size(toolkit::NAMES_POOL_DEFAULT);
   toolkit::expand_args(argc, argv, toolkit::EXT_TABLE_BG8_SIZE, toolkit::ext_table_bg8);
   for (int i = 1; i < argc; ++i)
-    if (dos::is_option(argv[i])) brastoke::parse_player_option(argv[i], msg::USAGE, a.player);
+    if (dos::is_option(argv[i])) player_host::parse_player_option(argv[i], msg::USAGE, a.player);
   for (int i = 1; i < argc; ++i)
     if (!dos::is_option(argv[i])) classify(argv[i], a);
   a.mode = background_mode(a.pictures.empty() ? std::string_view{} : a.pictures[0]);
@@ -135,7 +135,7 @@ int croventa_main(int argc, char** argv) {
   const CroventaArgs a = croventa_parse_arguments(argc, argv);
   boardlink::target_connect();
   boardlink::board_open_reset();
-  brastoke::load_player(a.player);
+  player_host::load_player(a.player);
 
   send_background_mode(a.mode);
   if (a.mode == BG_MODE_STAR) {

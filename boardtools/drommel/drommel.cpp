@@ -11,7 +11,7 @@
 #include "boardlink/memory_map.h"
 #include "boardlink/pio.h"
 #include "boardlink/target.h"
-#include "boardtools/brastoke/player_host.h"
+#include "boardtools/player_host/player_host.h"
 #include "boardtools/drommel/messages.h"
 #include "platform/dos/files.h"
 #include "platform/dos/services.h"
@@ -44,7 +44,7 @@ void drommel_usage(const char* format, ...) {
   if (!format) boardlink::fatal_exit_reset();
   va_list ap;
   va_start(ap, format);
-  const std::string text = brastoke::encoded_message(format, ap);
+  const std::string text = player_host::encoded_message(format, ap);
   va_end(ap);
   boardlink::fatal_exit_reset("%s", text.c_str());
 }
@@ -87,7 +87,7 @@ void prepare_board(const std::string& player) {
   boardlink::board_open_reset();
   // A failed download ends the run through the link's failure exit, which resets the
   // board in this host's variant.
-  brastoke::load_file_to_board(player, boardlink::BOARD_LOAD_ADDR);
+  player_host::load_file_to_board(player, boardlink::BOARD_LOAD_ADDR);
   start_player();
 }
 

@@ -1,5 +1,5 @@
 // The two board devices, "KXPIO$" and "TGMSCSI$", as platform/dos sees them: a driver
-// table that the board stand-in (platform/board, library kx_board) installs, and the
+// table that the board stand-in (standin/, library kx_board) installs, and the
 // far call into the SCSI target driver's entry point.
 //
 // platform/dos does not depend on the stand-in. Linking kx_board installs the driver:

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/board/programs.h"
-#include "platform/board/tests/cd_drive.h"
+#include "standin/programs.h"
+#include "standin/tests/cd_drive.h"
 
 namespace {
 

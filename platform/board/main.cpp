@@ -1,8 +1,0 @@
-#include <cstdio>
-
-#include "platform/board/boardtool.h"
-#include "platform/dos/exit.h"
-
-int main(int argc, char** argv) {
-  return dos::run_tool([&] { return board::board_tool_main(argc, argv, stdout, stderr); });
-}
