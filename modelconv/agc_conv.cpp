@@ -145,12 +145,13 @@ void conv_to_agc(const TarvockRun& run) {
 
   // The scale file is touched only when a line is appended: an existing one is opened
   // now (so a file that cannot take the line fails the run before the conversion), a
-  // missing one is created with its first line, once the geometry is in place.
+  // missing one is created with its first line, once the geometry is in place. It is
+  // opened for reading too, to see whether its last line has its line feed.
   ScaleFile scale_file;
   const std::string& scale_name = s.scale_file_name;
   if (!scale_name.empty()) {
     if (!dos::find_existing(scale_name).empty()) {
-      scale_file.reset(dos::open_existing(scale_name, "ab"));
+      scale_file.reset(dos::open_existing(scale_name, "a+b"));
       if (!scale_file) report_cannot_open(scale_name);
     } else if (!dos::can_create(scale_name)) {
       report_cannot_open(scale_name);
@@ -178,7 +179,7 @@ void conv_to_agc(const TarvockRun& run) {
 
     // The scale line only for a model whose geometry file is in place.
     if (!scale_name.empty()) {
-      if (!scale_file) scale_file.reset(dos::open_existing(scale_name, "ab"));
+      if (!scale_file) scale_file.reset(dos::open_existing(scale_name, "a+b"));
       if (!scale_file) report_cannot_open(scale_name);
       if (!write_scale_line(scale_file.get(), run.inputs.object_name, scale.scale, scale.max,
                             scale.min))

@@ -32,7 +32,11 @@ int make_color_table(ColorTable& colors, const PaletteSettings& settings,
     if (!color_table_add(colors, a)) failed = true;
   dos::print_msg(stdout, msg::COLORS_USED, static_cast<int>(colors.used));
   if (failed) {
-    dos::print_msg(stdout, msg::TOO_MANY_COLORS, static_cast<int>(colors.limit));
+    // The limit the layout of these settings gives, not the palette's 512 entries.
+    const PaletteCapacity room = palette_capacity(settings);
+    dos::print_msg(stdout, msg::TOO_MANY_COLORS, room.cells);
+    if (room.columns > 0) dos::print_msg(stdout, msg::SHADED_COLORS, room.column_cells, room.columns);
+    dos::print_msg(stdout, msg::CHANGE_IC_MODE);
     dos::exit_program(1);
   }
   return 1;

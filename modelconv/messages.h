@@ -51,8 +51,9 @@ inline constexpr const char* NAME_LINE = "%s\n";
 
 // Runs (standard output).
 inline constexpr const char* COLORS_USED = "使用色数: %d 色\n";
-inline constexpr const char* TOO_MANY_COLORS =
-    "使用色数が最大登録可能色数 %d を越えました。\nICモードを変更してください。\n";
+inline constexpr const char* TOO_MANY_COLORS = "使用色数が最大登録可能色数 %d を越えました。\n";
+inline constexpr const char* SHADED_COLORS = "(陰影付きの色は 1 色で %d 色分を使い、%d 色までです)\n";
+inline constexpr const char* CHANGE_IC_MODE = "ICモードを変更してください。\n";
 inline constexpr const char* CANNOT_OPEN = "%s がオープンできませんでした。\n";
 inline constexpr const char* CANNOT_WRITE = "%s の書き込みに失敗しました。\n";
 inline constexpr const char* BAD_FRAME_FILE = "フレームファイルが異常です\n";

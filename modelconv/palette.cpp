@@ -1,5 +1,7 @@
 #include "modelconv/palette.h"
 
+#include <algorithm>
+
 #include "modelconv/settings.h"
 #include "platform/dos/files.h"
 
@@ -99,6 +101,22 @@ int add_shaded(ColorTable& t, ColorSlot& s) {
 }
 
 }  // namespace
+
+PaletteCapacity palette_capacity(const PaletteSettings& p) {
+  PaletteCapacity c;
+  const int levels = p.imax >= p.imin ? p.imax - p.imin + 1 : 0;
+  if (p.icm == 0) {
+    const int indices = p.cmax >= p.cmin ? p.cmax - p.cmin + 1 : 0;
+    c.cells = std::min(indices * levels, PALETTE_SIZE - 1);
+    return c;
+  }
+  // Columns whose C has its low four bits 0 are never used.
+  for (int C = p.cmin; C <= p.cmax; ++C)
+    if ((C & 15) != 0) ++c.columns;
+  c.column_cells = levels;
+  c.cells = c.columns * levels;
+  return c;
+}
 
 int color_table_init(ColorTable& table, const PaletteSettings& settings) {
   table.settings = settings;

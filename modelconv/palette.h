@@ -46,6 +46,17 @@ struct ColorTable {
   std::array<uint16_t, PALETTE_SIZE> color{};  // the palette: YUV word of each index
 };
 
+// What a layout holds: `cells` unshaded attributes (one cell each), or `columns` shaded
+// ones (a whole column of `column_cells` cells each); each shaded attribute takes the
+// room of `column_cells` unshaded ones. In index mode every attribute takes one index
+// (columns 0). With the defaults (ICM 5): 480 cells, 15 columns of 32.
+struct PaletteCapacity {
+  int cells = 0;
+  int columns = 0;
+  int column_cells = 0;
+};
+PaletteCapacity palette_capacity(const PaletteSettings& settings);
+
 // Starts an empty table: entry 0 is black, every other entry 0. Returns 1.
 int color_table_init(ColorTable& table, const PaletteSettings& settings);
 

@@ -1,5 +1,8 @@
 #include "modelconv/scale.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 
 namespace modelconv {
@@ -79,9 +82,21 @@ std::string format_scale_line(const std::string& name, double scale, const Vecto
   return name + numbers;
 }
 
+bool ends_inside_a_line(FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  const int fd = ::fileno(file);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= 0) return false;
+  char last = '\n';
+  return ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+}
+
 bool write_scale_line(FILE* file, const std::string& name, double scale, const Vector& max,
                       const Vector& min) {
   std::string line = format_scale_line(name, scale, max, min);
+  // A file whose last line was written without its line feed (by an editor or another
+  // tool) gets one first, so that the two lines stay apart.
+  if (ends_inside_a_line(file)) line.insert(0, 1, '\n');
   return std::fwrite(line.data(), 1, line.size(), file) == line.size();
 }
 

@@ -41,7 +41,12 @@ int check_scale(const Vector& max, const Vector& min, double scale);
 std::string format_scale_line(const std::string& name, double scale, const Vector& max,
                               const Vector& min);
 
-// Writes the line to an open file; false on a write error.
+// Whether the file holds bytes and its last byte is no line feed. The file must be open
+// for reading (a scale file is opened "a+b"); one that cannot be read counts as not.
+bool ends_inside_a_line(FILE* file);
+
+// Writes the line to an open file, starting it on a new line when the file ends inside
+// one; false on a write error.
 bool write_scale_line(FILE* file, const std::string& name, double scale, const Vector& max,
                       const Vector& min);
 

@@ -121,7 +121,7 @@ void tarvock_parse_option(TarvockSettings& s, const char* arg) {
     case '?':
       toolkit::print_usage();
     case 'o':
-      if (!toolkit::has_base_name(rest)) toolkit::error_exit(0, msg::UNKNOWN_OPTION);
+      if (!toolkit::names_output_file(rest)) toolkit::error_exit(0, msg::UNKNOWN_OPTION);
       s.geometry_name = toolkit::replace_ext(rest, ".AGC");
       s.palette_name = toolkit::replace_ext(rest, ".COL");
       return;
@@ -154,6 +154,8 @@ void apply_option_defaults(TarvockSettings& s) {
     s.spc = 0x7fff;
   }
 
+  // Empty ranges leave no room for any colour.
+  if (s.cmin > s.cmax || s.imin > s.imax) value_error();
   // Bounds that would put an entry outside the palette or an I or C outside its bits.
   if (icm == 0) {
     // Index mode: the index is C alone; entry 0 is black and I must stay 0.

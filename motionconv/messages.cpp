@@ -35,6 +35,8 @@ const char* const object_not_listed =
 const char* const too_many_placements =
     "Warning: フレーム %d のオブジェクトが多すぎます。先頭の %d 個だけを書き込みます。\n";
 const char* const bad_view_factor = "フレーム %d の視点指定がおかしい（視野が決まりません）。\n";
-const char* const write_failed = "%s に書き込めませんでした。\n";
+const char* const cannot_open = "%s がオープンできませんでした(%s)。\n";
+const char* const write_failed = "%s に書き込めませんでした(%s)。\n";
+const char* const reason_unknown = "原因不明";
 
 }  // namespace motionconv::msg

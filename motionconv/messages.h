@@ -32,6 +32,8 @@ extern const char* const scale_not_usable;       // %s (file), %s (object), %g
 extern const char* const object_not_listed;      // %s
 extern const char* const too_many_placements;    // %d (frame), %d (limit)
 extern const char* const bad_view_factor;        // %d (frame)
-extern const char* const write_failed;           // %s
+extern const char* const cannot_open;            // %s (file), %s (the system's reason)
+extern const char* const write_failed;           // %s (file), %s (the system's reason)
+extern const char* const reason_unknown;
 
 }  // namespace motionconv::msg

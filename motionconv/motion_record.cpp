@@ -49,6 +49,11 @@ void PassLight::update(const toolkit::FrameData& frame) {
 
 bool view_factor_usable(double v) { return v != 0 && std::isfinite(v); }
 
+bool camera_usable(const toolkit::FrameData& frame) {
+  if (frame.angle_given && !(frame.angle > 0 && frame.angle < 180)) return false;
+  return view_factor_usable(frame.view);
+}
+
 uint32_t convert_frame(Afm8& record, const toolkit::FrameData& frame, const ScaleOptions& options,
                        const ObjectTable& table, const PassLight& light, int frame_index) {
   record.head = AfmHead{};

@@ -25,6 +25,10 @@ struct PassLight {
 
 // True when the view factor makes a camera: not 0, not infinite, a number.
 bool view_factor_usable(double v);
+// True when the frame's eye makes a camera: a usable view factor and, for an eye given
+// as an angle, an angle between 0 and 180 degrees (both excluded); any other angle gives
+// a camera that is flat, without zoom or mirrored.
+bool camera_usable(const toolkit::FrameData& frame);
 
 // Fills the record for one frame and returns its size field. Placements beyond
 // AFM_MAX_OBJECTS are left out with a warning (frame_index names the frame).

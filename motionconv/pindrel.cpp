@@ -1,8 +1,10 @@
 #include "motionconv/pindrel.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -75,6 +77,16 @@ std::vector<std::string> collect_frame_names() {
   return list;
 }
 
+// An output failure: the file's name and the system's reason (errno of the failed call,
+// taken before anything else can change it), then the closing line and exit code 1.
+[[noreturn]] void output_failed(const char* message, const std::string& name, int err) {
+  if (err != 0)
+    dos::print_msg(stderr, message, name.c_str(), std::strerror(err));
+  else
+    dos::print_msg(stderr, message, name.c_str(), dos::encode_text(msg::reason_unknown).c_str());
+  toolkit::error_exit(1);
+}
+
 FrameFileGuard& frame_file() {
   static FrameFileGuard guard;
   return guard;
@@ -118,7 +130,7 @@ void pindrel_parse_option(const char* argument) {
   }
   char letter = arg.size() > 1 ? arg[1] : '\0';
   if (letter == 'o' || letter == 'O') {
-    if (!toolkit::has_base_name(arg.substr(2))) toolkit::error_exit(0, msg::bad_option);
+    if (!toolkit::names_output_file(arg.substr(2))) toolkit::error_exit(0, msg::bad_option);
     st.output_name = toolkit::replace_ext(arg.substr(2), ".AFM");
     return;
   }
@@ -197,12 +209,10 @@ void convert_file() {
   PindrelState& st = pindrel_state();
   const ObjectTable& table = object_table();
   dos::OutputFile out;
-  if (!open_afm(out, st.output_name)) toolkit::error_exit(1);
+  errno = 0;
+  if (!open_afm(out, st.output_name)) output_failed(msg::cannot_open, st.output_name, errno);
   long start = out.tell();
-  if (!write_afm_header(out, 0, 0)) {
-    dos::print_msg(stderr, msg::write_failed, st.output_name.c_str());
-    toolkit::error_exit(1);
-  }
+  if (!write_afm_header(out, 0, 0)) output_failed(msg::write_failed, st.output_name, errno);
 
   auto record = std::make_unique<Afm8>();
   toolkit::ArenaMark mark = toolkit::alloc_mark();
@@ -214,16 +224,14 @@ void convert_file() {
     const toolkit::FrameData* frame = toolkit::read_frame_names(&count, &names);
     if (!frame) dos::exit_program(1);
     int index = static_cast<int>(frames);
-    if (!view_factor_usable(frame->view)) {
+    if (!camera_usable(*frame)) {
       dos::print_msg(stderr, msg::bad_view_factor, index);
       toolkit::error_exit(1);
     }
     light.update(*frame);
     convert_frame(*record, *frame, st.scales, table, light, index);
-    if (!write_afm_frame(out, *record)) {
-      dos::print_msg(stderr, msg::write_failed, st.output_name.c_str());
-      toolkit::error_exit(1);
-    }
+    errno = 0;
+    if (!write_afm_frame(out, *record)) output_failed(msg::write_failed, st.output_name, errno);
     if (st.scales.debug) {
       dos::print_msg(stdout, "/*** frame %3d ***/\n", index);
       dump_afm_frame(stdout, *record);
@@ -233,12 +241,10 @@ void convert_file() {
     ++frames;
   }
 
+  errno = 0;
   out.seek(start);
   write_afm_header(out, total, frames);
-  if (!out.commit()) {
-    dos::print_msg(stderr, msg::write_failed, st.output_name.c_str());
-    toolkit::error_exit(1);
-  }
+  if (!out.commit()) output_failed(msg::write_failed, st.output_name, errno);
   frame_file().close();
 }
 

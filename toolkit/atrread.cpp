@@ -117,7 +117,7 @@ void read_statement(Atr& atr, int16_t kw, MapSeen& seen) {
     case KW_MAPWIND: scan_map_rect(atr.mapwind); seen.wind = true; break;
     case KW_MAPVIEW: scan_map_rect(atr.mapview); seen.view = true; break;
     case KW_MAPSIZE: scan_map_rect(atr.mapsize); seen.size = true; break;
-    default: atrread_error(12, token_text); break;
+    default: atrread_error(12, token_text.c_str()); break;
   }
 }
 

@@ -51,6 +51,13 @@ bool has_base_name(std::string_view name) {
   return (dot == std::string_view::npos ? name.size() : dot) > start;
 }
 
+bool names_output_file(std::string_view name) {
+  if (!has_base_name(name)) return false;
+  const std::string_view last = name.substr(component_start(name));
+  if (last == "." || last == "..") return false;
+  return !dos::directory_exists(name);
+}
+
 std::string file_part(std::string_view path) { return std::string(path.substr(component_start(path))); }
 
 }  // namespace toolkit

@@ -42,6 +42,11 @@ std::string replace_ext(std::string_view name, std::string_view ext);
 // name such as "" or "dir/.AGC" names only a hidden file).
 bool has_base_name(std::string_view name);
 
+// Whether an output name given on the command line (-o) names a file: its last component
+// has a base name (has_base_name) and is neither "." nor "..", and the name is no
+// existing folder (found as DOS would, without regard to case).
+bool names_output_file(std::string_view name);
+
 // The part of path after its last separator ('\' or '/'); the whole path without one.
 std::string file_part(std::string_view path);
 

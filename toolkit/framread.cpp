@@ -24,6 +24,7 @@ const CodedMessage kFramreadMessages[] = {
     {15, LEVEL_ERROR, "グラデーションの色データが多すぎます。"},
     {16, LEVEL_ERROR, "%sが多すぎます。"},
     {17, LEVEL_ERROR, "ターゲット指定がおかしい。"},
+    {18, LEVEL_ERROR, "数値 %s が大きすぎます。"},
     {21, LEVEL_FATAL, "エンドオブファイルになりました"},
     {22, LEVEL_FATAL, "フレームファイルではありません。"},
 };
@@ -66,9 +67,17 @@ void set_row3(Matrix& m, const Vector& v) {
   m[3][2] = v.z;
 }
 
+static_assert(FRAME_NAME_SIZE > NAME_LENGTH_MAX);
+
+// The current token's text as a name of at most 31 characters; a longer word is the
+// scanner's "name too long" error and leaves the name empty.
 void copy_token_text(Name& dst) {
-  std::strncpy(dst, token_text, FRAME_NAME_SIZE - 1);
-  dst[FRAME_NAME_SIZE - 1] = '\0';
+  dst[0] = '\0';
+  if (token_text.size() > NAME_LENGTH_MAX) {
+    scanner_error(15, token_text.c_str());
+    return;
+  }
+  std::memcpy(dst, token_text.c_str(), token_text.size() + 1);
 }
 
 // A new file starts without environment: every field is cleared, so that nothing of a
@@ -166,7 +175,7 @@ void read_env() {
         read_glad(env);
         break;
       default:
-        framread_error(12, token_text);
+        framread_error(12, token_text.c_str());
         scan_next();
         break;
     }
@@ -180,6 +189,8 @@ void read_eye(const Matrix& current) {
   if (g_state.eye_read) framread_error_own(16, kArgEye);
   g_state.eye_read = true;
   f.camera = current;
+  f.angle_given = 0;
+  f.angle = 0;
   if (token == TOKEN_LPAREN) {
     framread_error_own(1, kArgParenPlace);
     scan_next();
@@ -189,6 +200,8 @@ void read_eye(const Matrix& current) {
     if (token == TOKEN_LPAREN) scan_next();
     const double a = scan_real();
     f.view = 0.5 / std::tan(a * DEG_TO_RAD / 2);
+    f.angle_given = 1;
+    f.angle = a;
   } else if (token == KW_SCR) {
     scan_next();
     if (token == TOKEN_LPAREN) scan_next();
@@ -196,7 +209,7 @@ void read_eye(const Matrix& current) {
     const double b = scan_real();
     f.view = a / b;
   } else {
-    framread_error(12, token_text);
+    framread_error(12, token_text.c_str());
     skip_past_rparen();
     return;
   }
@@ -237,7 +250,7 @@ void read_light(const Matrix& current) {
   if (kind != KW_POINT && kind != KW_PAL && kind != KW_SPOT && kind != KW_OBJ) {
     // An unknown light kind is reported; its arguments are skipped and the counted
     // entry stays cleared.
-    framread_error(12, token_text);
+    framread_error(12, token_text.c_str());
     if (token == TOKEN_RPAREN)
       scan_next();
     else
@@ -385,7 +398,21 @@ void aim_camera() {
   if (!mat_inverse(inverse, camera)) framread_error(17, "");
 }
 
+// A number of the frame file that does not fit a double.
+void report_overflow(const char* text) { framread_error(18, text); }
+
+// Numbers too large for a double are refused while a block is read, and only then:
+// the other readers keep their own handling. Restored on every way out.
+struct OverflowCheck {
+  void (*saved)(const char*) = scan_overflow;
+  OverflowCheck() { scan_overflow = &report_overflow; }
+  ~OverflowCheck() { scan_overflow = saved; }
+  OverflowCheck(const OverflowCheck&) = delete;
+  OverflowCheck& operator=(const OverflowCheck&) = delete;
+};
+
 FrameData* read_frame_block() {
+  OverflowCheck overflow_check;
   error_level = 0;
   if (token == KW_ENV) read_env();
   if (token != KW_FRAM) framread_error(11, "fram");
@@ -396,6 +423,8 @@ FrameData* read_frame_block() {
   f.env = g_state.env;
   mat_identity(f.camera);
   f.view = 0;
+  f.angle_given = 0;
+  f.angle = 0;
   f.lightnum = 0;
   f.parts = nullptr;
   g_state.eye_read = false;
@@ -443,6 +472,7 @@ FrameData* read_frame_names(int16_t* count, char*** names) {
 }
 
 int frame_skip() {
+  OverflowCheck overflow_check;
   if (token == KW_ENV) read_env();
   if (token != KW_FRAM) framread_error(11, "fram");
   // Stops at the end of the file as well, so skipping the last block is no error.

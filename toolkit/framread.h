@@ -54,6 +54,8 @@ struct FrameData {
   EnvData env;                   // the env block in force when the frame was read
   Matrix camera;                 // row 3 is the eye position
   double view;                   // view factor of the eye statement
+  int16_t angle_given;           // 1 when the eye was given as "deg" ( angle )
+  double angle;                  // that angle in degrees, as written
   int16_t lightnum;              // lights stored, 0 to FRAME_MAX_LIGHTS
   Light light[FRAME_MAX_LIGHTS]; // in reading order
   Placement* parts;              // objects placed by obj statements, newest first
@@ -65,7 +67,9 @@ int frame_open(const char* path);
 void frame_close();
 
 // Reads the next fram block (and an env block before it). obj statements name objects of
-// objects. Returns the module's FrameData, or null when error_level is 10 or more.
+// objects. Returns the module's FrameData, or null when error_level is 10 or more. A
+// number too large for a double is an error of the block (code 18), reported with its
+// line; a map word longer than 31 characters is the scanner's "name too long".
 FrameData* read_frame(SufObject* objects);
 
 // As read_frame(), but obj statements get name-only objects. On success also delivers

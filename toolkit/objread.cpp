@@ -124,7 +124,7 @@ void read_prim(Poly* poly, const Matrix& matrix) {
 
   int16_t kind = prim_kind(token);
   if (kind < 0) {
-    objread_error(13, token_text);
+    objread_error(13, token_text.c_str());
     kind = PRIM_POLY;  // read the vertices as positions only
   }
   poly->kind = kind;

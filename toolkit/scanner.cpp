@@ -1,5 +1,6 @@
 #include "toolkit/scanner.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,7 @@ const char* const keyword_table[KEYWORD_COUNT] = {
     "uvpoly",   "uvshade", "vec"};
 
 int16_t token = 0;
-char token_text[TOKEN_TEXT_SIZE] = {};
+std::string token_text;
 bool scan_eof = false;
 int32_t scan_line = 0;
 std::string scan_file_name;
@@ -33,6 +34,7 @@ int16_t error_count = 0;
 int16_t report_threshold = LEVEL_WARNING;
 void (*fatal_handler)(int level) = &dos::exit_program;
 void (*scan_poll)() = nullptr;
+void (*scan_overflow)(const char* text) = nullptr;
 
 namespace {
 
@@ -183,17 +185,17 @@ void scan_next() {
     scan_eof = true;
     return;
   }
-  size_t n = 0;
+  token_text.clear();
   if (is_word_char(c)) {
-    while (c != EOF && is_word_char(c) && n < TOKEN_TEXT_MAX) {
-      token_text[n++] = static_cast<char>(c);
+    // A run of word characters is one token, whatever its length.
+    while (c != EOF && is_word_char(c)) {
+      token_text.push_back(static_cast<char>(c));
       c = read_byte();
     }
     unread_byte(c);
   } else {
-    token_text[n++] = static_cast<char>(c);
+    token_text.push_back(static_cast<char>(c));
   }
-  token_text[n] = '\0';
 
   switch (token_text[0]) {
     case '(': token = TOKEN_LPAREN; return;
@@ -203,22 +205,24 @@ void scan_next() {
     default: break;
   }
   bool all_number = true;
-  for (size_t i = 0; i < n; ++i)
-    if (!is_number_char(static_cast<unsigned char>(token_text[i]))) all_number = false;
+  for (char ch : token_text)
+    if (!is_number_char(static_cast<unsigned char>(ch))) all_number = false;
   if (all_number) {
     token = TOKEN_NUMBER;
     return;
   }
-  const char* const* entry = find_keyword(token_text, keyword_table, KEYWORD_COUNT);
+  const char* const* entry = find_keyword(token_text.c_str(), keyword_table, KEYWORD_COUNT);
   token = entry ? static_cast<int16_t>(entry - keyword_table) : TOKEN_NAME;
 }
 
 double scan_real() {
   double value = 0.0;
-  if (token == TOKEN_NUMBER)
-    value = c_strtod(token_text);
-  else
+  if (token == TOKEN_NUMBER) {
+    value = c_strtod(token_text.c_str());
+    if (std::isinf(value) && scan_overflow) scan_overflow(token_text.c_str());
+  } else {
     scanner_error(11, nullptr);
+  }
   scan_next();
   return value;
 }
@@ -226,7 +230,7 @@ double scan_real() {
 int16_t scan_int() {
   int16_t value = 0;
   if (token == TOKEN_NUMBER)
-    value = decimal_to_i16(token_text);
+    value = decimal_to_i16(token_text.c_str());
   else
     scanner_error(11, nullptr);
   scan_next();
@@ -242,16 +246,16 @@ void scan_vector(Vector& v) {
 void scan_name(char* buffer, size_t size) {
   // After an invalid name the buffer is left empty rather than holding a stale or
   // unterminated name.
-  size_t length = std::strlen(token_text);
-  if (length > TOKEN_TEXT_MAX) {
+  size_t length = token_text.size();
+  if (length > NAME_LENGTH_MAX) {
     if (size > 0) buffer[0] = '\0';
-    scanner_error(15, token_text);
-  } else if (!is_valid_name(token_text)) {
+    scanner_error(15, token_text.c_str());
+  } else if (!is_valid_name(token_text.c_str())) {
     if (size > 0) buffer[0] = '\0';
-    scanner_error(16, token_text);
+    scanner_error(16, token_text.c_str());
   } else if (size > 0) {
     if (length >= size) length = size - 1;
-    std::memcpy(buffer, token_text, length);
+    std::memcpy(buffer, token_text.data(), length);
     buffer[length] = '\0';
   }
   scan_next();
@@ -268,7 +272,7 @@ void scan_skip_to(const char* word) {
     bool was_eof = scan_eof;
     scan_next();               // past the end this is fatal
     if (was_eof) return;       // reached only when the fatal handler returns
-    if (!scan_eof && std::strcmp(token_text, word) == 0) break;
+    if (!scan_eof && token_text == word) break;
   }
   scan_next();
 }

@@ -7,9 +7,10 @@
 // `scan_eof` is set and `token` / `token_text` keep the last token read.
 //
 // Files are read byte by byte: bytes 0..32 are blanks (so CR, LF, tab, NUL and 0x1A all
-// separate tokens), "/* ... */" is a comment (not nested), letters, digits and "+-._"
-// form words of at most 31 characters, and any other byte (including each byte of a
-// Shift-JIS character) is a one-character token.
+// separate tokens), "/* ... */" is a comment (not nested), a run of letters, digits and
+// "+-._" is one word however long it is, and any other byte (including each byte of a
+// Shift-JIS character) is a one-character token. Names are limited to 31 characters by
+// scan_name; a number is read with all its digits.
 //
 // Every report goes to the standard output as "<file name><line> : <message>". A
 // report of level 20, or the 100th report of level 10 or more in one file, calls
@@ -48,8 +49,7 @@ inline constexpr int KEYWORD_COUNT = 66;
 extern const char* const keyword_table[KEYWORD_COUNT];
 
 // --- sizes and limits ---
-inline constexpr size_t TOKEN_TEXT_SIZE = 32;  // 31 characters and a NUL
-inline constexpr size_t TOKEN_TEXT_MAX = 31;
+inline constexpr size_t NAME_LENGTH_MAX = 31;  // the longest name scan_name takes
 inline constexpr size_t NAME_SIZE = 32;        // buffers filled by scan_name
 inline constexpr int ERROR_LIMIT = 100;        // errors of level 10+ per file
 
@@ -61,7 +61,7 @@ inline constexpr int16_t LEVEL_FATAL = 20;  // ends the program (exit code 20)
 
 // --- scanner state ---
 extern int16_t token;                      // code of the current token
-extern char token_text[TOKEN_TEXT_SIZE];   // its text, NUL-terminated
+extern std::string token_text;             // its text, the whole word
 extern bool scan_eof;                      // the end of the file was met
 // Current line: 1 after scan_open, plus one for every line feed skipped. Saturates
 // rather than wrapping on absurdly long files.
@@ -75,6 +75,10 @@ extern int16_t report_threshold;    // reports of at least this level are printe
 extern void (*fatal_handler)(int level);
 // Called before every token is read when set; initially none.
 extern void (*scan_poll)();
+// Called by scan_real, before it advances (so a report names the number's line), with
+// the text of a number whose value does not fit a double; initially none, and the value
+// is then the infinity the conversion gives.
+extern void (*scan_overflow)(const char* text);
 
 // --- scanning ---
 // Opens the file (binary, through the DOS name rules), sets line 1, clears scan_eof,
@@ -96,8 +100,8 @@ double scan_real();
 int16_t scan_int();
 // Three scan_real calls into x, y, z.
 void scan_vector(Vector& v);
-// Reads an identifier into buffer. Error 15 (longer than 31 characters) or 16 (not a
-// valid name) leaves the buffer empty. Then advances one token; a "(" after the name is
+// Reads an identifier into buffer. Error 15 (longer than 31 characters, reported with
+// the whole text) or 16 (not a valid name) leaves the buffer empty. Then advances one token; a "(" after the name is
 // error 14 and is skipped up to and past the next ")".
 // The buffer holds `size` bytes; a name is at most 31 characters, so 32 suffice (a
 // smaller buffer gets the name cut to fit).

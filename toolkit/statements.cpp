@@ -89,7 +89,7 @@ int scan_color(FixVector& fixvec) {
 void scan_transform(Matrix& matrix) {
   mat_identity(matrix);
   if (!is_transform_keyword(token)) {
-    scanner_error(17, token_text);
+    scanner_error(17, token_text.c_str());
     scan_next();
     return;
   }

@@ -229,7 +229,8 @@ TEST_F(RunTest, PaletteOverflowEndsTheRun) {
   toolkit::Atr second = make_atr("second", grey(ONE), grey(8192), grey(16384));
   paint.next = &second;
   EXPECT_EQ(run_captured([&] { conv_to_agc(run); }), 1);
-  EXPECT_EQ(out, "使用色数: 1 色\n使用色数が最大登録可能色数 512 を越えました。\nICモードを変更してください。\n");
+  EXPECT_EQ(out, "使用色数: 1 色\n使用色数が最大登録可能色数 32 を越えました。\n"
+                 "(陰影付きの色は 1 色で 32 色分を使い、1 色までです)\nICモードを変更してください。\n");
   EXPECT_TRUE(read_bytes(path("m.COL")).empty());
 }
 

@@ -236,5 +236,41 @@ TEST(Palette, ColumnsWithLowBitsZeroAreSkipped) {
   for (int I = 0; I < 8; ++I) EXPECT_EQ(t.color[(I << 6) | 16], 0);
 }
 
+// The capacity a layout reports is what the table really takes: unshaded attributes until
+// the cells run out, and shaded ones until the columns do.
+TEST(Palette, CapacityIsWhatTheTableTakes) {
+  struct Case {
+    int16_t icm, cmin, cmax, imin, imax;
+    int cells, columns;
+  } cases[] = {
+      {5, 1, 15, 0, 31, 480, 15},  // the defaults
+      {3, 1, 63, 0, 7, 480, 60},   {4, 1, 31, 0, 15, 480, 30}, {6, 1, 7, 0, 63, 448, 7},
+      {5, 0, 15, 0, 31, 480, 15},  {5, 3, 9, 4, 11, 56, 7},    {6, 1, 1, 0, 63, 64, 1},
+      {0, 1, 511, 0, 0, 511, 0},   {0, 5, 63, 0, 0, 59, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "icm " << c.icm << " c " << c.cmin << ".." << c.cmax << " i "
+                                    << c.imin << ".." << c.imax);
+    const PaletteSettings s{c.icm, c.cmin, c.cmax, c.imin, c.imax};
+    const PaletteCapacity room = palette_capacity(s);
+    EXPECT_EQ(room.cells, c.cells);
+    EXPECT_EQ(room.columns, c.columns);
+    for (bool shaded : {false, true}) {
+      if (shaded && c.icm == 0) continue;
+      ColorTable t;
+      color_table_init(t, s);
+      std::deque<toolkit::Atr> atrs;
+      int placed = 0;
+      for (;; ++placed) {
+        const std::string name = "a" + std::to_string(placed);
+        atrs.push_back(shaded ? make_atr(name.c_str(), grey(ONE), grey(8192), grey(16384))
+                              : make_atr(name.c_str(), grey(ONE), grey(ONE)));
+        if (!color_table_add(t, &atrs.back())) break;
+      }
+      EXPECT_EQ(placed, shaded ? c.columns : c.cells) << (shaded ? "shaded" : "unshaded");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace modelconv

@@ -95,5 +95,28 @@ TEST(Scale, LinesAreWrittenToTheFile) {
   EXPECT_EQ(std::string(buf, n), "a  0.5  0 0 -0.5 0 0 0.5\nb  0.25  0 0 0 0.5 0 0.25\n");
 }
 
+TEST(Scale, ALineStartsOnANewLineWhenTheFileEndsInsideOne) {
+  const struct {
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"", "a  0.5  0 0 -0.5 0 0 0.5\n"},
+      {"x  1  0 0 0 0 0 0\n", "x  1  0 0 0 0 0 0\na  0.5  0 0 -0.5 0 0 0.5\n"},
+      {"x  1  0 0 0 0 0 0", "x  1  0 0 0 0 0 0\na  0.5  0 0 -0.5 0 0 0.5\n"},
+      {"x  1  0 0 0 0 0 0\r\n", "x  1  0 0 0 0 0 0\r\na  0.5  0 0 -0.5 0 0 0.5\n"},
+  };
+  for (const auto& c : cases) {
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fwrite(c.before.data(), 1, c.before.size(), f);
+    ASSERT_TRUE(write_scale_line(f, "a", 0.5, Vector{1, 0, 0}, Vector{-1, 0, 0}));
+    std::rewind(f);
+    char buf[256] = {};
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, n), c.after) << c.before;
+  }
+}
+
 }  // namespace
 }  // namespace modelconv

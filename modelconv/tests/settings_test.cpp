@@ -149,7 +149,8 @@ TEST_F(Options, DefaultsFollowTheMode) {
 }
 
 // Bounds that would put a palette entry outside the palette, or an I or C outside its
-// bits of the index, are refused like an out-of-range value.
+// bits of the index, or a lower bound above its upper one, are refused like an
+// out-of-range value.
 TEST_F(Options, BoundsOutsideThePaletteAreRefused) {
   struct Case {
     std::vector<const char*> args;
@@ -169,6 +170,15 @@ TEST_F(Options, BoundsOutsideThePaletteAreRefused) {
       {{"-amb=0x7fff", "-dif=0x7fff"}, true},  // full light one I beyond the column
       {{"-amb=0x7fff", "-dif=0x7ffe"}, false},
       {{"-amb=0x7fff", "-dif=0x7fff", "-spc=0x7fff"}, true},
+      // A lower bound above its upper bound leaves no room for any colour.
+      {{"-cmin=9", "-cmax=8"}, true},
+      {{"-cmin=8", "-cmax=8"}, false},
+      {{"-cmin=12"}, false},          // the default cmax is 15
+      {{"-icm=6", "-cmin=5", "-cmax=4"}, true},
+      {{"-imin=20", "-imax=10"}, true},
+      {{"-imin=10", "-imax=10"}, false},
+      {{"-icm=4", "-imin=12", "-imax=11"}, true},
+      {{"-icm=0", "-cmin=40", "-cmax=20"}, true},
   };
   for (const Case& c : cases) {
     s = TarvockSettings{};

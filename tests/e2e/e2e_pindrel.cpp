@@ -71,6 +71,7 @@ TEST_F(Pindrel, WithoutArgumentsPrintsUsage) {
 
 TEST_F(Pindrel, CommandLineErrors) {
   write("a.frm", frame_block({}));
+  ASSERT_EQ(::mkdir(path("sub").c_str(), 0777), 0);
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -84,6 +85,9 @@ TEST_F(Pindrel, CommandLineErrors) {
       {{"--scale-zoom=inf", "a.frm"}, 1, "", kBadOption},
       {{"-o", "a.frm"}, 1, "", kBadOption},  // -o must name a file
       {{"-o.afm", "a.frm"}, 1, "", kBadOption},
+      {{"-osub", "a.frm"}, 1, "", kBadOption},  // an existing folder
+      {{"-oSUB", "a.frm"}, 1, "", kBadOption},
+      {{"-o..", "a.frm"}, 1, "", kBadOption},
       {{"a.frm", "notes.txt"}, 1, "illegal ext(notes.txt)\n", ""},
       {{"a.frm", "README"}, 1, "illegal ext(README)\n", ""},
       {{"-?"}, 1, "/?\n", ""},
@@ -103,6 +107,8 @@ TEST_F(Pindrel, CommandLineErrors) {
     }
   }
   EXPECT_FALSE(e2e::exists(path("a.AFM")));
+  EXPECT_FALSE(e2e::exists(path("sub.AFM")));
+  EXPECT_FALSE(e2e::exists(path("..AFM")));
   // "illegal ext" and "-?" go on with the usage lines.
   EXPECT_NE(pindrel({"-?"}).out.find("/?\npindrel"), std::string::npos);
 }
@@ -335,16 +341,56 @@ TEST_F(Pindrel, ViewFactorZeroIsRefused) {
   EXPECT_FALSE(e2e::exists(path("wide.AFM")));
 }
 
+// An eye angle must lie between 0 and 180 degrees: 180 gives a flat camera, 360 no
+// zoom, and angles above 180 or below 0 a mirrored one.
+TEST_F(Pindrel, EyeAnglesThatMakeNoCameraAreRefused) {
+  for (const char* angle : {"0", "180", "181", "270", "360", "400", "-45"}) {
+    write("eye.frm", frame_block({"a"}) + "fram { eye deg ( " + angle + " ) obj a }\n");
+    auto r = pindrel({"eye.frm"});
+    EXPECT_EQ(r.code, 1) << angle;
+    EXPECT_NE(r.err.find("フレーム 1 の視点指定がおかしい（視野が決まりません）。\n" + kClosing),
+              std::string::npos)
+        << angle << ": " << r.err;
+    EXPECT_FALSE(e2e::exists(path("eye.AFM"))) << angle;
+  }
+  for (const char* angle : {"0.5", "90", "179.5"}) {
+    write("eye.frm", "fram { eye deg ( " + std::string(angle) + " ) obj a }\n");
+    EXPECT_EQ(pindrel({"eye.frm"}).code, 0) << angle;
+  }
+}
+
+// A number that does not fit a double is refused by the frame reader with its line.
+TEST_F(Pindrel, NumberTooLargeForADoubleIsRefused) {
+  write("far.frm", frame_block({"a"}) + "fram {\n eye scr ( 1 1 )\n mov ( 1e400 0 0 ) obj a\n}\n");
+  auto r = pindrel({"far.frm"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("far.frm          7 : 数値 1e400 が大きすぎます。\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(e2e::exists(path("far.AFM")));
+}
+
 TEST_F(Pindrel, OutputThatCannotBeWritten) {
   write("s.frm", frame_block({}));
+  // Each failure names the file and the system's reason before the closing line.
   auto r = pindrel({"-onowhere/out", "s.frm"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err.substr(r.err.size() - kClosing.size()), kClosing);
+  EXPECT_NE(r.err.find("nowhere/out.AFM がオープンできませんでした(No such file or directory)。\n" + kClosing),
+            std::string::npos)
+      << r.err;
   // The target name is taken by a folder: the finished file cannot be put in place.
   ASSERT_EQ(::mkdir(path("taken.AFM").c_str(), 0777), 0);
   r = pindrel({"-otaken", "s.frm"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("taken.AFM に書き込めませんでした。\n" + kClosing), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("taken.AFM に書き込めませんでした(Is a directory)。\n" + kClosing), std::string::npos)
+      << r.err;
+  // A disk that fills up (a file-size limit of 1 KB) part way through the frames.
+  std::string text;
+  for (int f = 0; f < 20; ++f) text += frame_block({"a", "b", "a", "b"});
+  write("long.frm", text);
+  r = e2e::run(dir, "pindrel", {"long.frm"}, "ulimit -f 1; trap '' XFSZ; KX3D_CHARSET=utf8");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("long.AFM に書き込めませんでした(File too large)。\n" + kClosing), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(e2e::exists(path("long.AFM")));
   // No temporary file is left beside it.
   EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir + "' | grep kx3d)\"").c_str()), 0);
 }

@@ -118,6 +118,35 @@ TEST_F(Tarvock, FramePlacementsAndOutputNames) {
   EXPECT_FALSE(e2e::exists(path("colors.AGD")));
 }
 
+// A run of word characters is one token: a number with many digits is one number, and
+// a name longer than 31 characters gets the reader's own message.
+TEST_F(Tarvock, LongWordsAreOneToken) {
+  const std::string root_half = "0.70710678118654752440084436210485";
+  e2e::write_file(path("tri.suf"), "obj suf tri { atr paint prim poly ( 0 0 0  1 0 0  " + root_half + " " +
+                                       root_half + " " + root_half + " ) }\n");
+  auto r = tarvock({"-zscale.dat", "tri.suf", "colors.atr"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("obj tri :     1△\n"), std::string::npos) << r.out;
+  EXPECT_EQ(e2e::read_file(path("scale.dat")), "tri  0.5  0 0 0 0.353553 0.353553 0.5\n");
+
+  const std::string name32 = "a_name_of_thirty_two_characters_";
+  e2e::write_file(path("long.suf"), "obj suf " + name32 + " { atr paint prim poly ( 0 0 0 1 0 0 0 1 0 ) }\n");
+  r = tarvock({"long.suf", "colors.atr"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "long.suf         1 : 名前（" + name32 + "）が長すぎます。（３１文字まで)\n");
+  EXPECT_FALSE(e2e::exists(path("long.AGC")));
+}
+
+// A scale file whose last line lacks its line feed gets one before the new line.
+TEST_F(Tarvock, ScaleLineStartsOnANewLine) {
+  e2e::write_file(path("scale.dat"), "cube  0.5  -0.5 -0.5 -0.5 0.5 0.5 0.5");
+  auto r = tarvock({"-zscale.dat", "plate.suf", "colors.atr"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(e2e::read_file(path("scale.dat")),
+            "cube  0.5  -0.5 -0.5 -0.5 0.5 0.5 0.5\n"
+            "plate  0.0249939  0 0 0 0.499878 0.0249939 0.249939\n");
+}
+
 TEST_F(Tarvock, WildcardsAndResponseFiles) {
   e2e::write_file(path("old.agc"), "x");
   e2e::write_file(path("old.col"), "x");
@@ -150,7 +179,14 @@ TEST_F(Tarvock, CommandLineErrors) {
       {{"-o", "plate.suf", "colors.atr"}, "", unknown_option},
       {{"-o.agc", "plate.suf", "colors.atr"}, "", unknown_option},
       {{"-osub/", "plate.suf", "colors.atr"}, "", unknown_option},
+      {{"-odir", "plate.suf", "colors.atr"}, "", unknown_option},  // an existing folder
+      {{"-o..", "plate.suf", "colors.atr"}, "", unknown_option},
+      {{"-odir/..", "colors.atr"}, "", unknown_option},
+      // A lower bound above its upper bound.
+      {{"-cmin=9", "-cmax=8", "colors.atr"}, "", option_error},
+      {{"-imin=20", "-imax=10", "colors.atr"}, "", option_error},
   };
+  ::mkdir(path("dir").c_str(), 0777);
   for (const Case& c : cases) {
     auto r = tarvock(c.args);
     EXPECT_EQ(r.code, 1) << (c.args.empty() ? "" : c.args[0]);
@@ -158,6 +194,9 @@ TEST_F(Tarvock, CommandLineErrors) {
     ASSERT_GE(r.err.size(), c.err_end.size());
     EXPECT_EQ(r.err.substr(r.err.size() - c.err_end.size()), c.err_end) << r.err;
   }
+  EXPECT_FALSE(e2e::exists(path("dir.AGC")));
+  EXPECT_FALSE(e2e::exists(path("..AGC")));
+  EXPECT_FALSE(e2e::exists(path("colors.COL")));
 }
 
 TEST_F(Tarvock, RunFailuresLeaveNoOutput) {
@@ -177,7 +216,9 @@ TEST_F(Tarvock, RunFailuresLeaveNoOutput) {
       {{"-zscale.dat", "empty.frm", "plate.suf", "colors.atr"}, 1, "変換するオブジェクトがありません。\n",
        "empty.AGC"},
       {{"unknown.suf", "colors.atr"}, 1, "アトリビュート nope が登録されていません。", "unknown.AGC"},
-      {{"-icm=6", "-cmax=1", "colors.atr"}, 1, "使用色数が最大登録可能色数 512 を越えました。\n", "colors.COL"},
+      {{"-icm=6", "-cmax=1", "colors.atr"}, 1,
+       "使用色数が最大登録可能色数 64 を越えました。\n(陰影付きの色は 1 色で 64 色分を使い、1 色までです)\n",
+       "colors.COL"},
       {{"-kx3d", "plate.suf", "colors.atr"}, 1, "", "plate.AGC"},
       {{"missing.atr"}, 20, "ファイル missing.atr がオープンできません。", "missing.COL"},
   };

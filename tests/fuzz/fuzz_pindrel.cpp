@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int16_t count = 0;
       char** names = nullptr;
       const toolkit::FrameData* f = toolkit::read_frame_names(&count, &names);
-      if (f && view_factor_usable(f->view)) {
+      if (f && camera_usable(*f)) {
         light.update(*f);
         uint32_t size = convert_frame(*record, *f, options, table, light);
         if (record->body.obj_num > static_cast<uint32_t>(AFM_MAX_OBJECTS)) std::abort();

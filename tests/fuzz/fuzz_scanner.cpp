@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the tokeniser and the statement readers as a scene file and
 // checks that every run ends at the end of the file or with the fatal exit code 20,
-// with a terminated token text of at most 31 characters.
+// with a token text that is never empty and holds no NUL, and names of at most 31
+// characters.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,7 @@ void silence_reporter() {
 }
 
 void check_token() {
-  if (std::memchr(token_text, '\0', TOKEN_TEXT_SIZE) == nullptr) std::abort();
-  if (std::strlen(token_text) == 0 || std::strlen(token_text) > TOKEN_TEXT_MAX) std::abort();
+  if (token_text.empty() || token_text.find('\0') != std::string::npos) std::abort();
 }
 
 bool is_transform(int16_t t) {
@@ -45,7 +45,8 @@ void read_all() {
     check_token();
     if (token == TOKEN_NAME) {
       scan_name(name);
-      if (std::memchr(name, '\0', sizeof name) == nullptr) std::abort();
+      if (std::memchr(name, '\0', sizeof name) == nullptr || std::strlen(name) > NAME_LENGTH_MAX)
+        std::abort();
     } else if (token == TOKEN_NUMBER || token == KW_RGB || token == KW_HSV) {
       scan_color(colour);
     } else if (is_transform(token)) {

@@ -63,18 +63,23 @@ TEST_F(FrameReaderTest, EyeStatementsSetCameraAndView) {
   struct Case {
     const char* eye;
     double view;
+    int angle_given;  // the angle is kept for the motion converter's check
+    double angle;
   };
   const Case cases[] = {
-      {"eye deg ( 90 )", 0.5},
-      {"eye scr ( 3 2 )", 1.5},
-      {"eye deg 90 )", 0.5},
-      {"eye ( deg 90 )", 0.5},  // old form, with a warning
+      {"eye deg ( 90 )", 0.5, 1, 90},
+      {"eye scr ( 3 2 )", 1.5, 0, 0},
+      {"eye deg 90 )", 0.5, 1, 90},
+      {"eye ( deg 90 )", 0.5, 1, 90},  // old form, with a warning
+      {"eye deg ( 270 )", -0.5, 1, 270},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.eye);
     FrameData* f = first(std::string("fram { mov ( 1 2 3 ) ") + c.eye + " }");
     ASSERT_NE(f, nullptr);
     EXPECT_NEAR(f->view, c.view, 1e-12);
+    EXPECT_EQ(f->angle_given, c.angle_given);
+    EXPECT_EQ(f->angle, c.angle);
     expect_row(f->camera, 3, 1, 2, 3);
     expect_row(f->camera, 0, 1, 0, 0);
     frame_close();
@@ -114,6 +119,13 @@ TEST_F(FrameReaderTest, ErrorsAndRecovery) {
       {"env { back ( 1 ) } frame { eye deg ( 60 ) }", " fram がありません。", -1},
       {"fram eye deg ( 60 ) { }", " { がありません。", -1},
       {"env { fog ( 1 ) } fram { eye deg ( 60 ) }", " fog が存在します。", -1},
+      // A number too large for a double, wherever it stands.
+      {"fram { eye deg ( 60 ) mov ( 1e400 0 0 ) obj a }", "数値 1e400 が大きすぎます。", -1},
+      {"fram { eye deg ( 60 ) light point ( 1 -2e308 ) }", "数値 -2e308 が大きすぎます。", -1},
+      {"env { back ( 1e999 ) } fram { eye deg ( 60 ) }", "数値 1e999 が大きすぎます。", -1},
+      // A map word longer than a name.
+      {"env { map ( sky_of_a_summer_evening_over_the_sea ) } fram { eye deg ( 60 ) }",
+       "名前（sky_of_a_summer_evening_over_the_sea）が長すぎます。（３１文字まで)", -1},
       {"obj a", "フレームファイルではありません。", 20},
       {"", "フレームファイルではありません。", 20},
       {"fram { eye deg ( 60 ) ", "エンドオブファイルになりました。", 20},
@@ -338,6 +350,16 @@ TEST_F(FrameReaderTest, LightFieldsOfAnEarlierFrameDoNotLeakIntoTheNext) {
   EXPECT_EQ(f->light[0].value, 0);
   EXPECT_EQ(f->light[0].spot, 0);
   EXPECT_EQ(f->light[0].pos.x, 0);
+}
+
+TEST_F(FrameReaderTest, NumberTooLargeIsReportedOnItsOwnLine) {
+  EXPECT_EQ(first("fram {\n eye deg ( 60 )\n mov (\n 0 1" + std::string(400, '0') + "\n 0 )\n}"),
+            nullptr);
+  std::string out = output();
+  EXPECT_NE(out.find("  4 : 数値 1" + std::string(400, '0') + " が大きすぎます。\n"), std::string::npos)
+      << out;
+  // Only the frame reader refuses it: the scanner's other users keep their own handling.
+  EXPECT_EQ(scan_overflow, nullptr);
 }
 
 TEST_F(FrameReaderTest, OutOfRangeValuesConvertDefinedly) {

@@ -96,7 +96,9 @@ TEST_F(ScannerTest, SplitsAndClassifiesTokens) {
         {N, "E12"}, {N, "1.2.3"}}},
       {"abc(1)", {{W, "abc"}, {TOKEN_LPAREN, "("}, {N, "1"}, {TOKEN_RPAREN, ")"}}},
       {"{}a,b", {{TOKEN_LBRACE, "{"}, {TOKEN_RBRACE, "}"}, {W, "a"}, {W, ","}, {W, "b"}}},
-      {long40, {{W, std::string(31, 'a')}, {W, std::string(9, 'a')}}},
+      // A run of word characters is one token however long it is.
+      {long40, {{W, long40}}},
+      {std::string(45, '7') + "(", {{N, std::string(45, '7')}, {TOKEN_LPAREN, "("}}},
       {"x+y-z.w", {{W, "x+y-z.w"}}},
       // Shift-JIS bytes and DEL are one-character tokens; NUL, tab, CR and 0x1A blanks.
       {std::string("a\x82\xa0" "b\x7f", 5) + std::string("\0\t\r\x1a" "c", 5),
@@ -118,7 +120,7 @@ TEST_F(ScannerTest, SplitsAndClassifiesTokens) {
     EXPECT_EQ(got, c.expected);
     // At the end the last token stays current.
     EXPECT_EQ(token, c.expected.back().code);
-    EXPECT_STREQ(token_text, c.expected.back().text.c_str());
+    EXPECT_EQ(token_text, c.expected.back().text);
     scan_close();
   }
   EXPECT_EQ(output(), "");
@@ -128,10 +130,10 @@ TEST_F(ScannerTest, CountsLinesByLineFeedsIncludingComments) {
   open("a\r\nb /* one\r\n two */\n\n c\n");
   EXPECT_EQ(scan_line, 1);
   scan_next();
-  EXPECT_STREQ(token_text, "b");
+  EXPECT_EQ(token_text, "b");
   EXPECT_EQ(scan_line, 2);
   scan_next();
-  EXPECT_STREQ(token_text, "c");
+  EXPECT_EQ(token_text, "c");
   EXPECT_EQ(scan_line, 5);
   scan_next();
   EXPECT_TRUE(scan_eof);
@@ -140,7 +142,7 @@ TEST_F(ScannerTest, CountsLinesByLineFeedsIncludingComments) {
 
 TEST_F(ScannerTest, LineCounterDoesNotWrapPast16Bits) {
   open(std::string(40000, '\n') + "x");
-  EXPECT_STREQ(token_text, "x");
+  EXPECT_EQ(token_text, "x");
   EXPECT_EQ(scan_line, 40001);
   report_error(LEVEL_WARNING, "w", nullptr);
   EXPECT_NE(output().find("40001 : w"), std::string::npos);
@@ -199,10 +201,29 @@ TEST_F(ScannerTest, ScanRealAndIntConvertLeadingNumber) {
   EXPECT_EQ(output(), "");
   // A non-number is error 11, gives 0 and is consumed.
   EXPECT_EQ(scan_real(), 0.0);
-  EXPECT_STREQ(token_text, "4");
+  EXPECT_EQ(token_text, "4");
   EXPECT_EQ(error_level, LEVEL_ERROR);
   EXPECT_EQ(error_count, 1);
   EXPECT_NE(output().find("  1 : 数字が必要です。\n"), std::string::npos);
+}
+
+TEST_F(ScannerTest, NumbersAreReadWithAllTheirDigits) {
+  const std::string root_half = "0.70710678118654752440084436210485";
+  const std::string digits400 = "1" + std::string(399, '0');
+  open(root_half + " " + std::string(40, '0') + "12.5\n" + digits400 + " 1e400 -1e400 2");
+  EXPECT_DOUBLE_EQ(scan_real(), 0.7071067811865476);
+  EXPECT_EQ(scan_real(), 12.5);
+  // Without a handler a number too large for a double gives its infinity.
+  EXPECT_TRUE(std::isinf(scan_real()));
+  static std::vector<std::pair<std::string, int>> overflows;
+  overflows.clear();
+  scan_overflow = [](const char* text) { overflows.emplace_back(text, scan_line); };
+  EXPECT_TRUE(std::isinf(scan_real()));
+  EXPECT_TRUE(std::isinf(scan_real()));
+  EXPECT_EQ(scan_real(), 2.0);
+  scan_overflow = nullptr;
+  EXPECT_EQ(overflows, (std::vector<std::pair<std::string, int>>{{"1e400", 2}, {"-1e400", 2}}));
+  EXPECT_EQ(output(), "");
 }
 
 TEST_F(ScannerTest, ScanVectorReadsThreeReals) {
@@ -212,7 +233,7 @@ TEST_F(ScannerTest, ScanVectorReadsThreeReals) {
   EXPECT_EQ(v.x, 1.0);
   EXPECT_EQ(v.y, 2.5);
   EXPECT_EQ(v.z, -3.0);
-  EXPECT_STREQ(token_text, "next");
+  EXPECT_EQ(token_text, "next");
 }
 
 TEST_F(ScannerTest, ScanNameAcceptsIdentifiersAndReportsOthers) {
@@ -237,7 +258,7 @@ TEST_F(ScannerTest, ScanNameAcceptsIdentifiersAndReportsOthers) {
   // A "(" after the name is error 14; the arguments are skipped past the ")".
   scan_name(name);
   EXPECT_STREQ(name, "n");
-  EXPECT_STREQ(token_text, "after");
+  EXPECT_EQ(token_text, "after");
   EXPECT_NE(output().find("引数の処理はできません。\n"), std::string::npos);
   EXPECT_EQ(error_count, 3);
 
@@ -249,6 +270,20 @@ TEST_F(ScannerTest, ScanNameAcceptsIdentifiersAndReportsOthers) {
   EXPECT_NE(out.find("名前（(）がおかしい\n"), std::string::npos) << out;
   EXPECT_NE(out.find("引数の処理はできません。\n"), std::string::npos) << out;
   EXPECT_NE(out.find("エンドオブファイルになりました。\n"), std::string::npos) << out;
+}
+
+TEST_F(ScannerTest, NamesLongerThan31CharactersAreRefusedWithTheirText) {
+  const std::string n31(31, 'n'), n32 = "a" + std::string(31, 'b');
+  open(n31 + " " + n32 + " after");
+  char name[NAME_SIZE] = "stale";
+  scan_name(name);
+  EXPECT_EQ(name, n31);
+  EXPECT_EQ(output(), "");
+  scan_name(name);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(token_text, "after");
+  EXPECT_EQ(error_count, 1);
+  EXPECT_NE(output().find("  1 : 名前（" + n32 + "）が長すぎます。（３１文字まで)\n"), std::string::npos);
 }
 
 TEST_F(ScannerTest, ScanNameFitsLargerAndSmallerBuffers) {
@@ -264,9 +299,9 @@ TEST_F(ScannerTest, ScanNameFitsLargerAndSmallerBuffers) {
 TEST_F(ScannerTest, SkipToStopsAfterTheWord) {
   open("a b obj c obj d");
   scan_skip_to("obj");
-  EXPECT_STREQ(token_text, "c");
+  EXPECT_EQ(token_text, "c");
   scan_skip_to("obj");
-  EXPECT_STREQ(token_text, "d");
+  EXPECT_EQ(token_text, "d");
   // A word that never comes: the end of the file is fatal.
   expect_fatal([] { scan_skip_to("zz"); });
 }

@@ -84,7 +84,7 @@ TEST_F(StatementsTest, ColourForms) {
     EXPECT_EQ(v.x, c.value.x);
     EXPECT_EQ(v.y, c.value.y);
     EXPECT_EQ(v.z, c.value.z);
-    EXPECT_STREQ(token_text, c.next.c_str());
+    EXPECT_EQ(token_text, c.next);
     EXPECT_EQ(output(), c.report);
     scan_close();
   }
@@ -157,7 +157,7 @@ TEST_F(StatementsTest, TransformStatements) {
     Matrix m;
     scan_transform(m);
     expect_near(apply(m, c.point), c.image);
-    EXPECT_STREQ(token_text, c.next.c_str());
+    EXPECT_EQ(token_text, c.next);
     EXPECT_EQ(output(), c.report);
     scan_close();
   }
@@ -192,15 +192,15 @@ TEST_F(StatementsTest, BracketsRecordWhetherTheOpeningOneWasPresent) {
   open("rgb ( 1 ) rgb 2 )");
   scan_open_paren();
   EXPECT_TRUE(scan_paren);
-  EXPECT_STREQ(token_text, "1");
+  EXPECT_EQ(token_text, "1");
   scan_next();
   scan_close_paren();
-  EXPECT_STREQ(token_text, "rgb");
+  EXPECT_EQ(token_text, "rgb");
   EXPECT_EQ(output(), "");
 
   scan_open_paren();
   EXPECT_FALSE(scan_paren);
-  EXPECT_STREQ(token_text, "2");
+  EXPECT_EQ(token_text, "2");
   EXPECT_EQ(error_level, LEVEL_WARNING);
   EXPECT_EQ(error_count, 0);
   scan_next();
