@@ -212,6 +212,7 @@ void convert_file() {
   errno = 0;
   if (!open_afm(out, st.output_name)) output_failed(msg::cannot_open, st.output_name, errno);
   long start = out.tell();
+  errno = 0;
   if (!write_afm_header(out, 0, 0)) output_failed(msg::write_failed, st.output_name, errno);
 
   auto record = std::make_unique<Afm8>();
