@@ -5,13 +5,16 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "standin/bus_job.h"
 #include "standin/folder.h"
+#include "standin/folder_init.h"
 #include "standin/settings.h"
 #include "platform/dos/textout.h"
 
@@ -28,9 +31,16 @@ constexpr const char* kMsgUsage =
     "       kx3d-board set DIR NAME VALUE...\n";
 constexpr const char* kMsgInUse = "kx3d-board: %s is in use\n";
 constexpr const char* kMsgCannotInit = "kx3d-board: cannot make the board folder %s: %s\n";
+constexpr const char* kMsgNotBoardFolder =
+    "kx3d-board: %s holds files but no memory.bin: it is no board folder\n";
+constexpr const char* kMsgNotRegular = "kx3d-board: %s is not a regular file\n";
 constexpr const char* kMsgNoMemory = "kx3d-board: %s has no board memory (run kx3d-board init)\n";
+constexpr const char* kMsgMemorySize =
+    "kx3d-board: %s holds %llu bytes, not the 16 MiB of board memory (run kx3d-board init)\n";
+constexpr const char* kMsgCannotRead = "kx3d-board: %s cannot be read: %s\n";
 constexpr const char* kMsgBadNumber = "kx3d-board: '%s' is no number\n";
 constexpr const char* kMsgOutside = "kx3d-board: address %s lies outside board memory\n";
+constexpr const char* kMsgPastEnd = "kx3d-board: %u bytes from %s run past the end of board memory\n";
 constexpr const char* kMsgNoLog = "kx3d-board: %s has no board.log\n";
 constexpr const char* kMsgBadSetting = "kx3d-board: \"%s\": %s\n";
 constexpr const char* kMsgCannotWrite = "kx3d-board: cannot write %s\n";
@@ -60,53 +70,99 @@ bool parse_u32(std::string_view s, uint32_t* v) {
   return true;
 }
 
-// Reads board memory from memory.bin: the bytes that lie in it.
+std::string hex_text(uint32_t v) {
+  char a[16];
+  std::snprintf(a, sizeof a, "0x%X", static_cast<unsigned>(v));
+  return a;
+}
+
+// Whether a file of the folder can be used as opened; else prints why. `missing` is
+// the message for a file that is not there (with the folder's name); without one a
+// missing file will do.
+bool usable(FileStatus s, const std::string& path, const char* missing, const std::string& dir,
+            FILE* err) {
+  switch (s) {
+    case FileStatus::Ok:
+      return true;
+    case FileStatus::Missing:
+      if (missing == nullptr) return true;
+      dos::print_msg(err, missing, dir.c_str());
+      return false;
+    case FileStatus::NotRegular:
+      dos::print_msg(err, kMsgNotRegular, path.c_str());
+      return false;
+    case FileStatus::Failed:
+      dos::print_msg(err, kMsgCannotRead, path.c_str(), std::strerror(errno));
+      return false;
+  }
+  return false;
+}
+
+// A file of the folder, read whole (empty when missing and that will do).
+bool read_file(const std::string& path, std::string* text, const char* missing,
+               const std::string& dir, FILE* err) {
+  FileStatus s = read_folder_file(path, text);
+  if (s == FileStatus::Missing) text->clear();
+  return usable(s, path, missing, dir, err);
+}
+
+// Reads COUNT bytes of board memory at ADDRESS from memory.bin, which must hold the
+// whole 16 MiB; a range that leaves board memory is refused.
 bool read_memory(const std::string& dir, uint32_t address, uint32_t count,
                  std::vector<uint8_t>* out, FILE* err) {
-  int fd = open_regular_read(dir + "/memory.bin");
-  if (fd < 0) {
-    dos::print_msg(err, kMsgNoMemory, dir.c_str());
+  if (address >= kMemorySize) {
+    dos::print_msg(err, kMsgOutside, hex_text(address).c_str());
     return false;
   }
-  off_t size = ::lseek(fd, 0, SEEK_END);
-  if (size > static_cast<off_t>(kMemorySize)) size = kMemorySize;
-  if (size <= 0 || address >= static_cast<uint64_t>(size)) {
+  if (count > kMemorySize - address) {
+    dos::print_msg(err, kMsgPastEnd, static_cast<unsigned>(count), hex_text(address).c_str());
+    return false;
+  }
+  const std::string path = dir + "/memory.bin";
+  int fd;
+  if (!usable(open_folder_file(path, O_RDONLY, &fd), path, kMsgNoMemory, dir, err)) return false;
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size != static_cast<off_t>(kMemorySize)) {
     ::close(fd);
-    if (size <= 0) {
-      dos::print_msg(err, kMsgNoMemory, dir.c_str());
-    } else {
-      char a[16];
-      std::snprintf(a, sizeof a, "0x%X", static_cast<unsigned>(address));
-      dos::print_msg(err, kMsgOutside, a);
-    }
+    dos::print_msg(err, kMsgMemorySize, path.c_str(), static_cast<unsigned long long>(size < 0 ? 0 : size));
     return false;
   }
-  uint64_t avail = static_cast<uint64_t>(size) - address;
-  if (count > avail) count = static_cast<uint32_t>(avail);
   out->assign(count, 0);
   size_t done = 0;
   while (done < count) {
     ssize_t n = ::pread(fd, out->data() + done, count - done, static_cast<off_t>(address + done));
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
+  const int e = errno;
   ::close(fd);
-  out->resize(done);
+  if (done < count) {  // it shrank since
+    dos::print_msg(err, kMsgCannotRead, path.c_str(), std::strerror(e));
+    return false;
+  }
   return true;
 }
 
 int cmd_init(const std::string& dir, FILE* err) {
-  std::string why;
-  switch (init_folder(dir, &why)) {
-    case BoardFolder::OpenResult::Ok:
+  InitOutcome r = init_folder(dir);
+  switch (r.kind) {
+    case InitOutcome::Kind::Ok:
       return 0;
-    case BoardFolder::OpenResult::InUse:
+    case InitOutcome::Kind::InUse:
       dos::print_msg(err, kMsgInUse, dir.c_str());
       return 1;
-    default:
-      dos::print_msg(err, kMsgCannotInit, dir.c_str(), why.c_str());
+    case InitOutcome::Kind::NotBoardFolder:
+      dos::print_msg(err, kMsgNotBoardFolder, dir.c_str());
+      return 1;
+    case InitOutcome::Kind::NotRegular:
+      dos::print_msg(err, kMsgNotRegular, r.file.c_str());
+      return 1;
+    case InitOutcome::Kind::Failed:
+      dos::print_msg(err, kMsgCannotInit, dir.c_str(), std::strerror(r.error));
       return 1;
   }
+  return 1;
 }
 
 int cmd_dump(const std::string& dir, const char* addr_text, const char* len_text, FILE* out,
@@ -131,12 +187,9 @@ int cmd_dump(const std::string& dir, const char* addr_text, const char* len_text
 }
 
 int cmd_log(const std::string& dir, FILE* out, FILE* err) {
-  auto text = read_text_file(dir + "/board.log");
-  if (!text) {
-    dos::print_msg(err, kMsgNoLog, dir.c_str());
-    return 1;
-  }
-  std::fwrite(text->data(), 1, text->size(), out);
+  std::string text;
+  if (!read_file(dir + "/board.log", &text, kMsgNoLog, dir, err)) return 1;
+  std::fwrite(text.data(), 1, text.size(), out);
   return 0;
 }
 
@@ -148,7 +201,6 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
 int cmd_result(const std::string& dir, FILE* out, FILE* err) {
   std::vector<uint8_t> b;
   if (!read_memory(dir, kResultAddress, kResultSize, &b, err)) return 1;
-  b.resize(kResultSize, 0);
   for (size_t e = 0; e < 4; ++e) {
     size_t at = 16 * e;
     unsigned state = b[at] | (b[at + 1] << 8);
@@ -174,7 +226,8 @@ int cmd_set(const std::string& dir, int argc, char** argv, FILE* err) {
     return 1;
   }
   std::string path = dir + "/config";
-  std::string text = read_text_file(path).value_or("");
+  std::string text;
+  if (!read_file(path, &text, nullptr, dir, err)) return 1;
   std::string result;
   bool replaced = false;
   for_each_line(text, [&](size_t, std::string_view l) {

@@ -1,11 +1,14 @@
-// The board folder (KX3D_BOARD=DIR): memory.bin mapped shared, the state file, the
-// config, board.log with its sequence numbers, and the lock.
+// The board folder (KX3D_BOARD=DIR): memory.bin mapped and locked (board_memory.h), the
+// state file, the config, and board.log with its sequence numbers. Each file of it is
+// used only when it is a regular file (folder_files.h).
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "standin/board_memory.h"
+#include "standin/folder_files.h"
 
 namespace board {
 
@@ -24,7 +27,7 @@ ProgramState parse_state(std::string_view text);
 class BoardLog {
  public:
   ~BoardLog();
-  bool open(const std::string& path);
+  FileStatus open(const std::string& path);  // made when missing
   void close();
   void line(std::string_view text);
   bool is_open() const { return fd_ >= 0; }
@@ -34,43 +37,52 @@ class BoardLog {
   uint64_t seq_ = 0;
 };
 
-// An open board folder: the lock held, memory mapped.
+// How opening a board folder went.
+struct FolderOpen {
+  enum class Kind {
+    Ok,
+    Missing,     // no folder, or no memory.bin in it: the board is not installed
+    InUse,       // another process holds the board
+    NotRegular,  // `file` is not a regular file
+    WrongSize,   // memory.bin holds `size` bytes, not 16 MiB
+    Failed,      // `file` could not be used (`error` is the errno)
+  };
+  Kind kind = Kind::Ok;
+  std::string file;
+  uint64_t size = 0;
+  int error = 0;
+};
+
+// The files of a board folder.
+inline constexpr std::string_view kFolderFiles[] = {"memory.bin", "lock", "board.log", "config",
+                                                    "state"};
+
+// An open board folder: the lock held, memory mapped, config and state read.
 class BoardFolder {
  public:
-  ~BoardFolder();
-  enum class OpenResult { Ok, Missing, InUse };
-  // Takes the lock (non-blocking) and maps memory.bin (at most 16 MiB of it).
-  OpenResult open(const std::string& dir);
+  // Maps and locks memory.bin, opens board.log (made when missing), reads config and
+  // state (empty and halted when missing). Nothing stays open unless it is Ok.
+  FolderOpen open(const std::string& dir);
   void close();
-  bool is_open() const { return mem_ != nullptr; }
+  bool is_open() const { return !memory_.bytes().empty(); }
 
   const std::string& dir() const { return dir_; }
   std::string path(std::string_view name) const { return dir_ + "/" + std::string(name); }
-  std::span<uint8_t> memory() const { return {mem_, mem_size_}; }
+  std::span<uint8_t> memory() const { return memory_.bytes(); }
+  BoardMemory::Check check_memory() const { return memory_.check(); }
   BoardLog& log() { return log_; }
+  // The config and the state file as they were at the open.
+  const std::string& config() const { return config_; }
+  const ProgramState& state() const { return state_; }
 
-  ProgramState read_state() const;
   void write_state(const ProgramState& s) const;  // temp file + rename
 
  private:
   std::string dir_;
-  int lock_fd_ = -1;
-  uint8_t* mem_ = nullptr;
-  size_t mem_size_ = 0;
+  BoardMemory memory_;
   BoardLog log_;
+  std::string config_;
+  ProgramState state_;
 };
-
-// Opens a regular file for reading (never blocking on a FIFO or a device): the
-// descriptor, or -1.
-int open_regular_read(const std::string& path);
-
-// Reads a whole small file; nothing when it cannot be read or is no regular file.
-std::optional<std::string> read_text_file(const std::string& path);
-// Writes a file through a temporary beside it and a rename.
-bool replace_file(const std::string& path, std::string_view data);
-
-// Creates the folder (and its parents) and resets it: memory zeroed, state halted,
-// board.log and config empty. Fails when the folder cannot be made or is in use.
-BoardFolder::OpenResult init_folder(const std::string& dir, std::string* why);
 
 }  // namespace board

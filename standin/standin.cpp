@@ -1,13 +1,12 @@
 #include "standin/standin.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "standin/board_exit.h"
 #include "standin/programs.h"
 #include "standin/script.h"
-#include "platform/dos/services.h"
 #include "platform/dos/textout.h"
 
 namespace board {
@@ -27,16 +26,30 @@ std::string identifier_at_load(std::span<const uint8_t> mem) {
 
 // The stand-in's messages, on the standard error.
 constexpr const char* kMsgInUse = "board stand-in: %s is in use\n";
+constexpr const char* kMsgNotRegular = "board stand-in: %s is not a regular file\n";
+constexpr const char* kMsgMemorySize = "board stand-in: %s holds %llu bytes, not the 16 MiB of board memory\n";
+constexpr const char* kMsgCannotOpen = "board stand-in: %s cannot be opened: %s\n";
 constexpr const char* kMsgConfigLine = "board stand-in: %s line %zu: %s: \"%s\"\n";
 constexpr const char* kMsgScriptUnreadable = "board stand-in: script %s cannot be read\n";
 constexpr const char* kMsgScriptLine = "board stand-in: script %s line %zu: %s: \"%s\"\n";
 constexpr const char* kMsgUnknownEntry = "board stand-in: call of an unknown entry point %08X\n";
+constexpr const char* kMsgTruncated = "board stand-in: %s was truncated\n";
+constexpr const char* kMsgReplaced = "board stand-in: %s was replaced\n";
+constexpr const char* kMsgRemoved = "board stand-in: %s was removed\n";
 
-[[noreturn]] void exit_99() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  dos::restore_keyboard();
-  ::_exit(99);
+// A text of the table with its one argument, as print_msg writes it.
+std::string message_text(const char* format, const std::string& arg) {
+  const std::string f = dos::encode_text(format);
+  const int n = std::snprintf(nullptr, 0, f.c_str(), arg.c_str());
+  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  std::snprintf(out.data(), out.size() + 1, f.c_str(), arg.c_str());
+  return out;
+}
+
+// A script named by an absolute path is taken as it stands; a relative one lies in the
+// board folder.
+std::string script_path(const BoardFolder& folder, const std::string& file) {
+  return file.front() == '/' ? file : folder.path(file);
 }
 
 }  // namespace
@@ -63,16 +76,28 @@ bool StandIn::ensure_open() {
   if (usable_) return true;
   const char* dir = std::getenv("KX3D_BOARD");
   if (dir == nullptr || *dir == 0) return false;
-  BoardFolder::OpenResult r = folder_.open(dir);
-  if (r == BoardFolder::OpenResult::InUse) {
-    dos::print_msg(stderr, kMsgInUse, dir);
-    return false;
+  FolderOpen r = folder_.open(dir);
+  switch (r.kind) {
+    case FolderOpen::Kind::Ok:
+      break;
+    case FolderOpen::Kind::Missing:
+      return false;
+    case FolderOpen::Kind::InUse:
+      dos::print_msg(stderr, kMsgInUse, dir);
+      return false;
+    case FolderOpen::Kind::WrongSize:
+      dos::print_msg(stderr, kMsgMemorySize, r.file.c_str(), static_cast<unsigned long long>(r.size));
+      return false;
+    case FolderOpen::Kind::Failed:
+      dos::print_msg(stderr, kMsgCannotOpen, r.file.c_str(), std::strerror(r.error));
+      return false;
+    case FolderOpen::Kind::NotRegular:
+      dos::print_msg(stderr, kMsgNotRegular, r.file.c_str());
+      exit_99();
   }
-  if (r != BoardFolder::OpenResult::Ok) return false;
 
-  std::string config = read_text_file(folder_.path("config")).value_or("");
   LineError err;
-  if (!parse_settings(config, &settings_, &err)) {
+  if (!parse_settings(folder_.config(), &settings_, &err)) {
     dos::print_msg(stderr, kMsgConfigLine, folder_.path("config").c_str(), err.line,
                    err.why.c_str(), err.text.c_str());
     folder_.close();
@@ -80,14 +105,15 @@ bool StandIn::ensure_open() {
     return false;
   }
   if (!settings_.script.empty()) {
-    std::string path = folder_.path(settings_.script);
-    auto text = read_text_file(path);
-    if (!text) {
-      dos::print_msg(stderr, kMsgScriptUnreadable, path.c_str());
+    std::string path = script_path(folder_, settings_.script);
+    std::string text;
+    FileStatus s = read_folder_file(path, &text);
+    if (s != FileStatus::Ok) {
+      dos::print_msg(stderr, s == FileStatus::NotRegular ? kMsgNotRegular : kMsgScriptUnreadable, path.c_str());
       exit_99();
     }
     std::vector<ScriptLine> lines;
-    if (!parse_script(*text, &lines, &err)) {
+    if (!parse_script(text, &lines, &err)) {
       dos::print_msg(stderr, kMsgScriptLine, path.c_str(), err.line, err.why.c_str(),
                      err.text.c_str());
       exit_99();
@@ -96,9 +122,29 @@ bool StandIn::ensure_open() {
     script_ctx_ = std::make_unique<JobContext>("SCRIPT", memory(),
                                                [this](const std::string& l) { log(l); });
   }
-  state_ = folder_.read_state();
+  state_ = folder_.state();
+  memory_guard::watch(memory(), message_text(kMsgTruncated, folder_.path("memory.bin")));
   usable_ = true;
   return true;
+}
+
+void StandIn::check_memory() const {
+  const char* text = nullptr;
+  switch (folder_.check_memory()) {
+    case BoardMemory::Check::Ok:
+      return;
+    case BoardMemory::Check::Truncated:
+      text = kMsgTruncated;
+      break;
+    case BoardMemory::Check::Replaced:
+      text = kMsgReplaced;
+      break;
+    case BoardMemory::Check::Removed:
+      text = kMsgRemoved;
+      break;
+  }
+  dos::print_msg(stderr, text, folder_.path("memory.bin").c_str());
+  exit_99();
 }
 
 bool StandIn::open_device(dos::Device d) {
@@ -110,6 +156,7 @@ void StandIn::close_device(dos::Device) {}
 
 int32_t StandIn::ioctl(dos::Device d, int subfunction, void* buffer, uint32_t count) {
   if (!usable_) return -1;
+  check_memory();
   auto* p = static_cast<uint8_t*>(buffer);
   if (d == dos::Device::KxPio) {
     return subfunction == 3 ? kxpio_.send(*this, p, count) : kxpio_.receive(*this, p, count);
@@ -122,6 +169,7 @@ void StandIn::far_call(uint32_t entry, dos::TargetRequest* request) {
     dos::print_msg(stderr, kMsgUnknownEntry, static_cast<unsigned>(entry));
     exit_99();
   }
+  check_memory();
   target_.call(*this, request);
 }
 
@@ -191,6 +239,7 @@ BusStep StandIn::next_step(const BusOutcome* last) {
 }
 
 void StandIn::shut() {
+  memory_guard::unwatch();
   folder_.close();
   usable_ = false;
   settings_ = Settings{};

@@ -53,6 +53,9 @@ class StandIn {
 
  private:
   bool ensure_open();
+  // Before every driver call that may touch memory: a memory.bin that shrank, was
+  // replaced or removed ends the process with a message and status 99.
+  void check_memory() const;
 
   BoardFolder folder_;
   bool usable_ = false;  // folder open and config read (at the first successful open)

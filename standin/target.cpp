@@ -1,14 +1,13 @@
 #include "standin/target.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "standin/board_exit.h"
 #include "standin/standin.h"
-#include "platform/dos/services.h"
 #include "platform/dos/textout.h"
 
 namespace board {
@@ -63,10 +62,7 @@ bool is_waited(uint8_t f) {
 [[noreturn]] void idle_guard(StandIn& board) {
   board.log("TG IDLE");
   dos::print_msg(stderr, "%s", kMsgIdle);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  dos::restore_keyboard();
-  ::_exit(99);
+  exit_99();
 }
 
 }  // namespace

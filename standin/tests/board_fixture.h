@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "standin/folder.h"
+#include "standin/folder_init.h"
 #include "standin/standin.h"
 #include "platform/dos/devices.h"
 #include "platform/dos/services.h"
@@ -25,8 +26,7 @@ class BoardTest : public kxtest::ScratchFolder {
   void SetUp() override {
     ScratchFolder::SetUp();
     if (HasFatalFailure()) return;
-    std::string why;
-    ASSERT_EQ(board::init_folder(dir, &why), board::BoardFolder::OpenResult::Ok) << why;
+    ASSERT_EQ(board::init_folder(dir).kind, board::InitOutcome::Kind::Ok);
     ::setenv("KX3D_BOARD", dir.c_str(), 1);
     board::stand_in().shut();
   }
@@ -41,6 +41,11 @@ class BoardTest : public kxtest::ScratchFolder {
     std::ofstream(dir + "/" + name, std::ios::binary) << text;
   }
   void config(const std::string& text) { write("config", text); }
+  // A file of the folder as it stands ("(none)" when it cannot be read).
+  std::string file(const std::string& name) {
+    std::string text;
+    return board::read_folder_file(dir + "/" + name, &text) == board::FileStatus::Ok ? text : "(none)";
+  }
 
   // The log's lines from line `from` (0-based), without their sequence numbers.
   std::vector<std::string> log(size_t from = 0) {

@@ -1,8 +1,11 @@
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "board_fixture.h"
 #include "standin/boardtool.h"
@@ -11,8 +14,31 @@ namespace {
 
 using boardtest::BoardTest;
 
+using Action = std::function<void(const std::string& folder, const std::string& user)>;
+
 class BoardToolTest : public BoardTest {
  protected:
+  // What a folder holds: each entry's name with its size (or "link", "folder"), or
+  // what the path is when it is no folder.
+  static std::string listing(const std::string& f) {
+    struct stat st;
+    if (::lstat(f.c_str(), &st) != 0) return "(none)";
+    if (!S_ISDIR(st.st_mode)) return "(file " + std::to_string(st.st_size) + ")";
+    std::vector<std::string> names;
+    DIR* d = ::opendir(f.c_str());
+    while (const dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names) {
+      ::lstat((f + "/" + n).c_str(), &st);
+      out += n + ":" +
+             (S_ISLNK(st.st_mode) ? "link" : S_ISDIR(st.st_mode) ? "folder" : std::to_string(st.st_size)) + " ";
+    }
+    return out;
+  }
+
   int run(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
     args.insert(args.begin(), "kx3d-board");
     std::vector<char*> argv;
@@ -40,7 +66,7 @@ TEST_F(BoardToolTest, SetReplacesASettingByItsNameOrAddsIt) {
   EXPECT_EQ(run({"set", dir, "short-send", "5"}), 0);
   EXPECT_EQ(run({"set", dir, "key", "esc", "after", "2"}), 0);
   EXPECT_EQ(run({"set", dir, "script", "s.txt"}), 0);
-  EXPECT_EQ(board::read_text_file(dir + "/config").value(),
+  EXPECT_EQ(file("config"),
             "# mine\nshort-send 5\nbusy\nkey esc after 2\nscript s.txt\n");
   std::string err;
   EXPECT_EQ(run({"set", dir, "clock", "slow"}, nullptr, &err), 1);
@@ -71,10 +97,11 @@ TEST_F(BoardToolTest, DumpAndResultReadBoardMemory) {
   EXPECT_EQ(out,
             "00028000: 02 00 00 00 2C 01 00 00 0C 00 00 00 01 00 00 00\n"
             "00028010: 01 00\n");
-  EXPECT_EQ(run({"dump", dir, "0xFFFFFE", "8"}, &out), 0);
+  EXPECT_EQ(run({"dump", dir, "0xFFFFFE", "2"}, &out), 0);
   EXPECT_EQ(out, "00FFFFFE: 00 00\n");
   std::string err;
   EXPECT_EQ(run({"dump", dir, "0x1000000", "1"}, nullptr, &err), 1);
+  EXPECT_EQ(err, "kx3d-board: address 0x1000000 lies outside board memory\n");
   EXPECT_EQ(run({"dump", dir, "010", "0x2"}, &out), 0);
   EXPECT_EQ(out, "0000000A: 00 00\n");  // no octal
   EXPECT_EQ(run({"dump", dir, "zz", "1"}, nullptr, &err), 1);
@@ -92,32 +119,144 @@ TEST_F(BoardToolTest, InitResetsAFolderAndRefusesOneInUse) {
   EXPECT_EQ(run({"init", dir}, nullptr, &err), 1);
   EXPECT_EQ(err, "kx3d-board: " + dir + " is in use\n");
   board::BoardFolder other;
-  EXPECT_EQ(other.open(dir), board::BoardFolder::OpenResult::InUse);
+  EXPECT_EQ(other.open(dir).kind, board::FolderOpen::Kind::InUse);
 
   board::stand_in().shut();  // the process ends: the lock goes
   EXPECT_EQ(run({"init", dir}), 0);
-  EXPECT_EQ(board::read_text_file(dir + "/board.log").value(), "");
-  EXPECT_EQ(board::read_text_file(dir + "/config").value(), "");
+  EXPECT_EQ(file("board.log"), "");
+  EXPECT_EQ(file("config"), "");
   h = open("KXPIO$");
   ASSERT_GE(h, 5);
   EXPECT_EQ(memory().size(), board::kMemorySize);
   EXPECT_EQ(memory()[0x8000], 0);
 }
 
-// memory.bin or board.log made a FIFO: refused at once, never a hang (the alarm turns
-// one into a failure).
-TEST_F(BoardToolTest, DumpAndLogRefuseAFifoAtOnce) {
-  for (const char* name : {"memory.bin", "board.log"}) {
-    ::unlink((dir + "/" + name).c_str());
-    ASSERT_EQ(::mkfifo((dir + "/" + name).c_str(), 0644), 0);
+// A range that leaves board memory, or a memory file that is not the 16 MiB, is
+// refused: nothing is printed as if it were memory.
+TEST_F(BoardToolTest, DumpAndResultRefuseARangePastTheEndOrAMemoryFileOfTheWrongSize) {
+  std::string out, err;
+  EXPECT_EQ(run({"dump", dir, "0xFFFFF0", "32"}, &out, &err), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "kx3d-board: 32 bytes from 0xFFFFF0 run past the end of board memory\n");
+  EXPECT_EQ(run({"dump", dir, "0xFFFFFFFF", "4294967295"}, &out, &err), 1);
+  EXPECT_EQ(run({"dump", dir, "0xFFFFF0", "16"}, &out), 0);
+  EXPECT_EQ(out, "00FFFFF0: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n");
+
+  const std::string mem = dir + "/memory.bin";
+  for (off_t size : {off_t{0}, off_t{0x28000 + 100}, off_t{board::kMemorySize} - 1, off_t{board::kMemorySize} + 1}) {
+    SCOPED_TRACE(size);
+    ASSERT_EQ(::truncate(mem.c_str(), size), 0);
+    const std::string why = "kx3d-board: " + mem + " holds " + std::to_string(size) +
+                            " bytes, not the 16 MiB of board memory (run kx3d-board init)\n";
+    EXPECT_EQ(run({"dump", dir, "0", "16"}, &out, &err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, why);
+    EXPECT_EQ(run({"result", dir}, &out, &err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, why);
   }
-  ::alarm(10);
-  std::string err;
-  EXPECT_EQ(run({"dump", dir, "0", "16"}, nullptr, &err), 1);
-  EXPECT_EQ(err, "kx3d-board: " + dir + " has no board memory (run kx3d-board init)\n");
-  EXPECT_EQ(run({"log", dir}, nullptr, &err), 1);
-  EXPECT_EQ(err, "kx3d-board: " + dir + " has no board.log\n");
-  ::alarm(0);
+}
+
+// A file of the folder that is no regular file (a FIFO, a link to a device) is refused
+// at once, naming it, never a hang (the alarm turns one into a failure) and never
+// written through.
+TEST_F(BoardToolTest, DumpLogAndSetRefuseAFileThatIsNoRegularFile) {
+  struct Case {
+    const char* file;
+    bool fifo;  // else a link to /dev/zero
+    std::vector<std::string> command;
+  } cases[] = {
+      {"memory.bin", true, {"dump", "0", "16"}},
+      {"memory.bin", false, {"result"}},
+      {"board.log", true, {"log"}},
+      {"board.log", false, {"log"}},
+      {"config", false, {"set", "busy"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string p = dir + "/" + c.file;
+    ::unlink(p.c_str());
+    ASSERT_EQ(c.fifo ? ::mkfifo(p.c_str(), 0644) : ::symlink("/dev/zero", p.c_str()), 0);
+    std::vector<std::string> args = c.command;
+    args.insert(args.begin() + 1, dir);
+    ::alarm(10);
+    std::string err;
+    EXPECT_EQ(run(args, nullptr, &err), 1);
+    ::alarm(0);
+    EXPECT_EQ(err, "kx3d-board: " + p + " is not a regular file\n");
+  }
+}
+
+// init makes or resets only a board folder: one holding files but no memory.bin is
+// somebody else's, and in a board folder no link is followed and nothing that is not
+// a regular file is touched. A refused folder stays as it was.
+TEST_F(BoardToolTest, InitRefusesAFolderItDidNotMakeAndNeverWritesThroughALink) {
+  const std::string user = dir + "/user.txt";  // a user's file outside the folders
+  struct Case {
+    const char* what;
+    Action make;      // makes folder f (from nothing)
+    const char* why;  // the message after "kx3d-board: f"
+  } cases[] = {
+      {"a user's folder",
+       [](const std::string& f, const std::string&) {
+         ASSERT_EQ(::mkdir(f.c_str(), 0755), 0);
+         std::ofstream(f + "/config") << "mine\n";
+         std::ofstream(f + "/board.log") << "mine\n";
+       },
+       " holds files but no memory.bin: it is no board folder\n"},
+      {"memory.bin a link",
+       [](const std::string& f, const std::string& u) {
+         ASSERT_EQ(::mkdir(f.c_str(), 0755), 0);
+         ASSERT_EQ(::symlink(u.c_str(), (f + "/memory.bin").c_str()), 0);
+       },
+       "/memory.bin is not a regular file\n"},
+      {"board.log a link",
+       [](const std::string& f, const std::string& u) {
+         ASSERT_EQ(board::init_folder(f).kind, board::InitOutcome::Kind::Ok);
+         ASSERT_EQ(::unlink((f + "/board.log").c_str()), 0);
+         ASSERT_EQ(::symlink(u.c_str(), (f + "/board.log").c_str()), 0);
+       },
+       "/board.log is not a regular file\n"},
+      {"config a folder",
+       [](const std::string& f, const std::string&) {
+         ASSERT_EQ(board::init_folder(f).kind, board::InitOutcome::Kind::Ok);
+         ASSERT_EQ(::unlink((f + "/config").c_str()), 0);
+         ASSERT_EQ(::mkdir((f + "/config").c_str(), 0755), 0);
+       },
+       "/config is not a regular file\n"},
+      {"a file, no folder", [](const std::string& f, const std::string&) { std::ofstream(f) << "mine\n"; },
+       ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(user) << "the user's own\n";
+    const std::string f = dir + "/f" + std::to_string(n++);
+    c.make(f, user);
+    const std::string before = listing(f);
+    std::string err;
+    EXPECT_EQ(run({"init", f}, nullptr, &err), 1);
+    if (*c.why) EXPECT_EQ(err, "kx3d-board: " + f + c.why);
+    else EXPECT_EQ(err, "kx3d-board: cannot make the board folder " + f + ": Not a directory\n");
+    EXPECT_EQ(listing(f), before);
+    EXPECT_EQ(board::read_folder_file(user, &err), board::FileStatus::Ok);
+    EXPECT_EQ(err, "the user's own\n");
+  }
+}
+
+// init makes an empty folder a board, and mends a board folder whose memory is short.
+TEST_F(BoardToolTest, InitMakesAnEmptyFolderAndMendsAShortMemoryFile) {
+  const std::string f = dir + "/empty";
+  ASSERT_EQ(::mkdir(f.c_str(), 0755), 0);
+  EXPECT_EQ(run({"init", f}), 0);
+  EXPECT_EQ(listing(f), "board.log:0 config:0 memory.bin:16777216 state:27 ");
+  std::fstream(f + "/memory.bin", std::ios::in | std::ios::out | std::ios::binary).write("Z", 1);
+  ASSERT_EQ(::truncate((f + "/memory.bin").c_str(), 100), 0);
+  EXPECT_EQ(run({"init", f}), 0);
+  EXPECT_EQ(listing(f), "board.log:0 config:0 memory.bin:16777216 state:27 ");
+  std::string out;
+  EXPECT_EQ(run({"dump", f, "0", "1"}, &out), 0);
+  EXPECT_EQ(out, "00000000: 00\n");
 }
 
 TEST_F(BoardToolTest, UsageOnABadCommandLine) {

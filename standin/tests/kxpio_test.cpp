@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "board_fixture.h"
@@ -66,7 +64,7 @@ TEST_F(KxPioTest, StatusFormsFollowTheProgramAndTheSettings) {
                           "KX STATUS 01", "KX PACKET 01 0 -", "KX HALT", "KX STATUS none",
                           "KX PACKET 02 0 0x8100", "KX START 0x8100 -", "KX PACKET 00 0 -",
                           "KX RESET", "KX STATUS none"}));
-  auto st = board::parse_state(board::read_text_file(dir + "/state").value());
+  auto st = board::parse_state(file("state"));
   EXPECT_FALSE(st.running);
   EXPECT_EQ(st.entry, 0x8100u);
 
@@ -173,52 +171,6 @@ TEST_F(KxPioTest, LogNumbersContinueAcrossRuns) {
   h = open("KXPIO$");
   EXPECT_EQ(send(h, packet(1)), 5);
   EXPECT_EQ(log().size(), 4u);  // log() checks each line's number
-}
-
-}  // namespace
-
-namespace {
-
-class FolderTest : public boardtest::BoardTest {};
-
-TEST_F(FolderTest, AFolderInUseOrABadConfigFailsTheOpen) {
-  {
-    board::BoardFolder other;  // another holder of the lock
-    ASSERT_EQ(other.open(dir), board::BoardFolder::OpenResult::Ok);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(open("KXPIO$"), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "board stand-in: " + dir + " is in use\n");
-  }
-  config("busy\nshort-send x\n");
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(open("TGMSCSI$"), -1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "board stand-in: " + dir + "/config line 2: needs a decimal number: \"short-send x\"\n");
-  config("busy\n");
-  EXPECT_GE(open("KXPIO$"), 5);  // once mended, the next open reads it
-  std::system(("rm '" + dir + "/memory.bin'").c_str());
-  board::stand_in().shut();
-  EXPECT_EQ(open("KXPIO$"), -1);  // no memory: not installed
-}
-
-// A FIFO in the folder never holds an open: as the config it is no settings, as the
-// script it cannot be read (the alarm turns a hang into a failure).
-TEST_F(FolderTest, AFifoInTheFolderNeverBlocksTheOpen) {
-  ::unlink((dir + "/config").c_str());
-  ASSERT_EQ(::mkfifo((dir + "/config").c_str(), 0644), 0);
-  ::alarm(10);
-  EXPECT_GE(open("KXPIO$"), 5);
-  ::alarm(0);
-  board::stand_in().shut();
-  ::unlink((dir + "/config").c_str());
-  ASSERT_EQ(::mkfifo((dir + "/s.txt").c_str(), 0644), 0);
-  config("script s.txt\n");
-  EXPECT_EXIT(
-      {
-        ::alarm(10);
-        dos::handle_open("TGMSCSI$", dos::Access::Read);
-      },
-      ::testing::ExitedWithCode(99), "s.txt cannot be read");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(ProgramsTest, PorlentChecksWhatThePreviewWrote) {
   preview_memory();
   EXPECT_EQ(start(0x8060), (Lines{"KX PACKET 02 0 0x8060", "KX START 0x8060 ZARNOMBER2/PORLENT",
                                   "PROG PORLENT done mode=1 packets=1 triangles=2 bytes=52"}));
-  auto st = board::parse_state(board::read_text_file(dir + "/state").value());
+  auto st = board::parse_state(file("state"));
   EXPECT_EQ(st.identifier, "ZARNOMBER2/PORLENT");
   EXPECT_EQ(st.entry, 0x8060u);
   EXPECT_TRUE(st.running);
