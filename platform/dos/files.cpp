@@ -6,9 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/dos/textout.h"
 
@@ -27,21 +32,106 @@ bool path_exists(const std::string& p) {
   return !p.empty() && ::stat(p.c_str(), &st) == 0;
 }
 
-// The entry of folder `dir` named `comp` case-insensitively (the exact name first).
-std::string match_component(const std::string& dir, const std::string& comp) {
-  std::string base = dir.empty() ? "." : dir;
-  std::string exact = (dir.empty() ? "" : (dir.back() == '/' ? dir : dir + "/")) + comp;
-  if (path_exists(exact)) return comp;
+// A name as lookups without regard to case compare it: ASCII letters lowered, a
+// double-byte character kept whole (names_equal).
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (size_t i = 0, n; i < out.size(); i += n) {
+    n = name_char_length(out, i);
+    if (n == 1) out[i] = lower(out[i]);
+  }
+  return out;
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// A folder changed this recently (its time stamp may be that coarse: FAT keeps 2 s) may
+// still change without its time stamp moving.
+constexpr time_t kSettleSeconds = 2;
+
+// The entries of one folder by folded name, each standing for the first in byte order
+// of the names that fold alike. It is good while the folder's time stamps stay as they
+// were when it was read; one read within kSettleSeconds of the folder's last change is
+// provisional: a hit is confirmed by a look at the entry itself, a miss reads the folder
+// again, and the first lookup after the folder has settled reads it once more.
+struct FolderIndex {
+  bool read = false;
+  timespec mtime{}, ctime{};
+  bool shift_jis = false;
+  bool provisional = false;
+  std::unordered_map<std::string, std::string> names;
+};
+
+// The lookup's process-wide state: the index of every folder looked into (dropped as a
+// whole when it grows past kMaxFolders) and the count of folder reads.
+struct LookupState {
+  static constexpr size_t kMaxFolders = 64;
+  std::map<std::pair<dev_t, ino_t>, FolderIndex> folders;
+  uint64_t folder_reads = 0;
+};
+LookupState& lookup_state() {
+  static LookupState s;
+  return s;
+}
+
+bool read_folder(const std::string& base, const struct stat& st, FolderIndex& index) {
+  LookupState& s = lookup_state();
+  ++s.folder_reads;
+  index.names.clear();
+  index.read = true;
+  index.mtime = st.st_mtim;
+  index.ctime = st.st_ctim;
+  index.shift_jis = names_are_shift_jis();
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  index.provisional = now.tv_sec < st.st_mtim.tv_sec + kSettleSeconds || now.tv_sec < st.st_ctim.tv_sec + kSettleSeconds;
   DIR* d = ::opendir(base.c_str());
-  if (!d) return {};
-  std::vector<std::string> hits;
+  if (!d) return false;
   while (dirent* e = ::readdir(d)) {
-    if (names_equal(e->d_name, comp)) hits.emplace_back(e->d_name);
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    auto [it, added] = index.names.try_emplace(folded(n), n);
+    if (!added && n < it->second) it->second = n;
   }
   ::closedir(d);
-  if (hits.empty()) return {};
-  std::sort(hits.begin(), hits.end());
-  return hits.front();
+  return true;
+}
+
+// The entry of folder `dir` named `comp` case-insensitively: the exact name first, else
+// the first in byte order of those that differ from it only in case.
+std::string match_component(const std::string& dir, const std::string& comp) {
+  std::string base = dir.empty() ? "." : dir;
+  std::string prefix = dir.empty() ? "" : (dir.back() == '/' ? dir : dir + "/");
+  if (path_exists(prefix + comp)) return comp;
+  struct stat st;
+  if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  LookupState& s = lookup_state();
+  auto key = std::make_pair(st.st_dev, st.st_ino);
+  auto it = s.folders.find(key);
+  if (it == s.folders.end()) {
+    if (s.folders.size() >= LookupState::kMaxFolders) s.folders.clear();
+    it = s.folders.emplace(key, FolderIndex{}).first;
+  }
+  FolderIndex& index = it->second;
+  bool fresh = false;
+  timespec now{};
+  if (index.provisional) ::clock_gettime(CLOCK_REALTIME, &now);
+  if (!index.read || !same_time(index.mtime, st.st_mtim) || !same_time(index.ctime, st.st_ctim) ||
+      index.shift_jis != names_are_shift_jis() ||
+      (index.provisional && now.tv_sec >= st.st_mtim.tv_sec + kSettleSeconds &&
+       now.tv_sec >= st.st_ctim.tv_sec + kSettleSeconds)) {
+    if (!read_folder(base, st, index)) return {};
+    fresh = true;
+  }
+  const std::string key_name = folded(comp);
+  for (;;) {
+    auto hit = index.names.find(key_name);
+    if (hit != index.names.end() && (fresh || !index.provisional || path_exists(prefix + hit->second)))
+      return hit->second;
+    if (fresh || !index.provisional) return {};
+    if (!read_folder(base, st, index)) return {};
+    fresh = true;
+  }
 }
 
 // Opens an existing file as a stream only when it is a regular file (open_regular_fd): a
@@ -151,6 +241,8 @@ std::string find_existing(std::string_view name) {
   }
   return dir;
 }
+
+uint64_t folder_reads() { return lookup_state().folder_reads; }
 
 bool file_exists(std::string_view name) { return stat_is(find_existing(name), S_IFREG); }
 

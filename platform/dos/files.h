@@ -5,6 +5,7 @@
 //   - Wildcards ('*', '?') match as DOS would: case-insensitive, regular files only,
 //     matches sorted by name.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -27,7 +28,13 @@ size_t find_last_name_char(std::string_view name, std::string_view chars);
 std::string host_path(std::string_view name);
 
 // The host path of an existing file or folder named case-insensitively; empty if none.
+// Each component is the exact name when it exists, else the first in byte order of the
+// entries that differ from it only in case ("A.BMP" before "A.bmp" before "a.bmp"). A
+// folder is read once and its index kept while the folder stays unchanged, so a lookup
+// costs the same in a folder of any size.
 std::string find_existing(std::string_view name);
+// How many times lookups have read a folder (tests).
+uint64_t folder_reads();
 
 bool file_exists(std::string_view name);        // an existing regular file
 bool directory_exists(std::string_view name);

@@ -159,6 +159,47 @@ TEST_F(ScratchDir, FindsSortedRegularFilesWithPrefixAsWritten) {
   EXPECT_TRUE(dos::find_matches("nowhere/*.x").empty());
 }
 
+// Among names that differ only in case the exact one wins, else the first in byte order
+// (capitals before small letters); the choice follows the folder as it changes.
+TEST_F(ScratchDir, CaseInsensitiveLookupPrefersTheExactNameThenByteOrder) {
+  ::mkdir("pics", 0755);
+  for (const char* n : {"pics/a.bmp", "pics/A.bmp", "pics/A.BMP"}) touch(n);
+  struct Case {
+    const char* name;
+    const char* found;
+  } cases[] = {{"pics/a.bmp", "pics/a.bmp"}, {"pics/A.bmp", "pics/A.bmp"}, {"pics/a.Bmp", "pics/A.BMP"},
+               {"PICS/a.BMP", "pics/A.BMP"}, {"pics/b.bmp", ""}};
+  for (const Case& c : cases) EXPECT_EQ(dos::find_existing(c.name), c.found) << c.name;
+  ::unlink("pics/A.BMP");
+  EXPECT_EQ(dos::find_existing("pics/a.Bmp"), "pics/A.bmp");
+  touch("pics/B.BMP");
+  EXPECT_EQ(dos::find_existing("pics/b.bmp"), "pics/B.BMP");
+  ::rename("pics/B.BMP", "pics/c.bmp");
+  EXPECT_EQ(dos::find_existing("pics/b.bmp"), "");
+  EXPECT_EQ(dos::find_existing("pics/C.BMP"), "pics/c.bmp");
+}
+
+// A folder is read once for any number of lookups, not once per lookup; while it changes
+// (within two seconds of its last change) a name it does not hold is looked for again,
+// after that only when its time stamps move, so a file that appears later is still found.
+TEST_F(ScratchDir, LookupsReadAFolderOnceWhileItStaysUnchanged) {
+  ::mkdir("many", 0755);
+  for (int i = 0; i < 300; ++i) touch("many/p" + std::to_string(i) + ".bmp");
+  uint64_t before = dos::folder_reads();
+  for (int i = 0; i < 300; ++i) ASSERT_NE(dos::find_existing("many/P" + std::to_string(i) + ".BMP"), "");
+  EXPECT_LE(dos::folder_reads() - before, 2u);
+  EXPECT_EQ(dos::find_existing("many/P300.BMP"), "");  // a fresh folder: a miss looks again
+  // Once the folder has settled, misses cost no read until it changes.
+  ::sleep(3);
+  EXPECT_NE(dos::find_existing("many/P0.BMP"), "");
+  before = dos::folder_reads();
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(dos::find_existing("many/Q.BMP"), "");
+  EXPECT_EQ(dos::folder_reads() - before, 0u);
+  touch("many/q.bmp");
+  EXPECT_EQ(dos::find_existing("many/Q.BMP"), "many/q.bmp");
+  EXPECT_EQ(dos::folder_reads() - before, 1u);
+}
+
 TEST_F(ScratchDir, SlashIsAnOptionOnlyWhenNoFileHasThatName) {
   EXPECT_TRUE(dos::is_option("-o"));
   EXPECT_TRUE(dos::is_option("/o"));
