@@ -1,5 +1,6 @@
 #include "movieconv/about.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -8,7 +9,7 @@
 namespace movieconv {
 
 ProjectRCVersion::ProjectRCVersion(const win::Module& module) {
-  char name[256];
+  char name[PATH_MAX];
   win::GetModuleFileName(module, name, sizeof name);
   uint32_t size = win::GetFileVersionInfoSize(module);
   if (size == 0) return;

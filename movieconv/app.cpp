@@ -11,6 +11,7 @@
 #include "movieconv/frame_coder.h"
 #include "picture/load_dib.h"
 #include "platform/dos/files.h"
+#include "platform/dos/numeric.h"
 #include "platform/dos/textout.h"
 #include "platform/win/profile.h"
 #include "toolkit/cmdline.h"
@@ -56,10 +57,8 @@ std::string settings_file() {
 void load_settings() {
   char buf[256];
   win::GetPrivateProfileString(kSection, kKey, "BMP", buf, sizeof buf, settings_file().c_str());
-  if (!set_picture_ext(buf)) {
-    dos::print_msg(stderr, msg::kExtTooLong, buf);
-    set_picture_ext("BMP");
-  }
+  // As -X: one leading "." dropped; one too long leaves the default.
+  if (!set_extension_from(buf)) set_picture_ext("BMP");
 }
 
 void save_settings() {
@@ -70,14 +69,15 @@ void save_settings() {
 kelvarnApp::kelvarnApp() : owl::TApplication(msg::kAppName) {
   FileData.flags = owl::OFN_FILEMUSTEXIST | owl::OFN_HIDEREADONLY | owl::OFN_OVERWRITEPROMPT;
   FileData.filter = dos::encode_text(msg::kOpenFilter);
-  FileData.max_path = 79;
+  FileData.max_path = kNameMax;
   load_settings();
 }
 
 kelvarnApp::~kelvarnApp() { run_state().current_dib.reset(); }
 
-void kelvarnApp::ParseArguments(int argc, char** argv) {
+bool kelvarnApp::ParseArguments(int argc, char** argv) {
   AppOptions& o = app_options();
+  bool ok = true;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (dos::is_option(arg)) {
@@ -90,20 +90,32 @@ void kelvarnApp::ParseArguments(int argc, char** argv) {
           o.batch_output_name = rest;
           break;
         case 'R': case 'r': o.wait_mode = true; break;
-        case 'T': case 't': DataRate = tch_number(rest); break;
-        case 'X': case 'x': set_extension_from(rest); break;
+        case 'T': case 't': {
+          long rate = 0;
+          if (dos::parse_decimal(rest.c_str(), 0, INT16_MAX, rate)) {
+            DataRate = int16_t(rate);
+          } else {
+            dos::print_msg(stderr, msg::kBadDataRate, arg.c_str());
+            ok = false;
+          }
+          break;
+        }
+        case 'X': case 'x': ok = set_extension_from(rest) && ok; break;
         default: break;
       }
       continue;
     }
     if (arg.size() > FileData.max_path) {
       dos::print_msg(stderr, msg::kNameTooLong, arg.c_str());
+      ok = false;
       continue;
     }
     FileData.file_name = arg;
     chart_on_command_line_ = arg;
   }
   frame_coder().log_enabled = o.log_enabled;
+  arguments_refused_ = !ok;
+  return ok;
 }
 
 bool kelvarnApp::CanClose() {
@@ -238,6 +250,7 @@ bool kelvarnApp::IdleAction(long count) {
   bool more = owl::TApplication::IdleAction(count);
   if (FirstIdle) return more;
   FirstIdle = true;
+  if (arguments_refused_) chart_failed_ = true;
   if (!FileData.file_name.empty() && !OpenTimechart(&FileData.file_name)) chart_failed_ = true;
   if (BatchMode()) {
     const AppOptions& o = app_options();
@@ -256,7 +269,15 @@ int OwlMain(int argc, char** argv) {
   kelvarnApp app;
   toolkit::set_names_pool_size(toolkit::NAMES_POOL_KELVANE);
   toolkit::expand_args(argc, argv, 0, nullptr);
-  app.ParseArguments(argc, argv);
+  bool arguments_ok = app.ParseArguments(argc, argv);
+  // A batch run (-O) converts exactly what it was asked to, or nothing.
+  if (app_options().has_batch_output) {
+    if (!arguments_ok) return 1;
+    if (!app.BatchMode()) {
+      dos::print_msg(stderr, msg::kNoTimechart);
+      return 1;
+    }
+  }
   owl::set_resources(&kelvane_resources());
   owl::set_backend(owl::choose_backend(app.BatchMode()));
   owl::install_close_signals();

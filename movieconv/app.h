@@ -45,8 +45,10 @@ class kelvarnApp : public owl::TApplication {
   kelvarnApp();
   ~kelvarnApp() override;
 
-  // Reads the arguments from the second on; false when an argument was refused.
-  void ParseArguments(int argc, char** argv);
+  // Reads the arguments from the second on; false when an argument was refused (with a
+  // message): a -T that is no number 0..32767, a -X extension over 15 characters, a
+  // timechart name over kNameMax. A refused argument fails a batch or headless run.
+  bool ParseArguments(int argc, char** argv);
   bool BatchMode() const { return app_options().has_batch_output && !chart_on_command_line_.empty(); }
 
   bool CanClose() override;
@@ -79,6 +81,7 @@ class kelvarnApp : public owl::TApplication {
   std::unique_ptr<TShowWindow> client_owner_;
   std::string chart_on_command_line_;
   bool chart_failed_ = false;
+  bool arguments_refused_ = false;
 };
 
 // The program: the application over the expanded command line; its exit code.

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "movieconv/frame_coder.h"
@@ -36,10 +37,7 @@ void fail_box(const std::string& text) {
   owl::MessageBox(run_state().window, text, msg::kFailCaption);
 }
 
-void set_status(const std::string& text) {
-  RunState& r = run_state();
-  r.status_text = text.substr(0, kStatusTextMax);
-}
+void set_status(const std::string& text) { run_state().status_text = text; }
 
 // The file as it exists (found without regard to case), else the name as given.
 std::string existing_name(const std::string& file) {
@@ -53,11 +51,37 @@ bool exists_non_empty(const std::string& file) {
   return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
-// A picture file name longer than its field is refused with a message, never cut.
+// A picture file name longer than the system takes is refused with a message, never cut.
 bool picture_name_fits(const std::string& file) {
-  if (file.size() <= kPictureNameMax) return true;
+  if (file.size() <= kNameMax) return true;
   dos::print_msg(stderr, msg::kNameTooLong, file.c_str());
   return false;
+}
+
+// The movie's name and the system's reason, as a failure reason.
+std::string system_reason(const std::string& output, int error) {
+  return output + ": " + std::strerror(error);
+}
+
+// Wait mode: how often the walk hands out each picture file, so that a file is deleted
+// only after its last use.
+void count_uses() {
+  RunState& r = run_state();
+  r.uses_left.clear();
+  for_each_frame(
+      [&](const std::string& file, int16_t, int16_t) {
+        ++r.uses_left[dos::folded_name(dos::host_path(file))];
+        return true;
+      },
+      nullptr);
+}
+
+// Wait mode: a picture file's last use deletes it.
+void used(const std::string& file) {
+  RunState& r = run_state();
+  auto it = r.uses_left.find(dos::folded_name(dos::host_path(file)));
+  if (it != r.uses_left.end() && --it->second > 0) return;
+  ::unlink(existing_name(file).c_str());
 }
 
 bool write_frames(int16_t wait) {
@@ -120,20 +144,33 @@ int convert_timechart(owl::TWindow* window, const std::string&, const std::strin
   r.error = false;
   r.reason.clear();
 
-  // Open the movie.
+  // Open the movie. A chart that yields no frame makes no movie.
   int speed = first_picture_speed();
   if (speed == 0) speed = 2;
-  if (!prepare_codec()) {
+  int32_t frames = count_frames();
+  if (frames == 0) {
+    r.error = true;
+    r.reason = msg::kReasonNoFrames;
+  } else if (!prepare_codec()) {
     r.error = true;
     r.reason = "GlobalAlloc";
   } else {
     c.budget = frame_budget(r.data_rate, speed);
-    if (!mix_create(output, count_frames(), speed, r.reason)) r.error = true;
+    errno = 0;
+    if (!mix_create(output, frames, speed, r.reason)) {
+      r.error = true;
+      // The movie that cannot be created is named with the system's reason.
+      if (r.reason.empty() && !output.empty()) r.reason = system_reason(output, errno ? errno : ENOENT);
+    }
   }
-  if (!r.error) for_each_frame(convert_picture, ignore_voice);
+  if (!r.error) {
+    if (wait_mode) count_uses();
+    for_each_frame(convert_picture, ignore_voice);
+  }
+  errno = 0;
   if (!mix_finish() && !r.error) {
     r.error = true;
-    r.reason = msg::kReasonWrite;
+    r.reason = errno ? system_reason(output, errno) : std::string(msg::kReasonWrite);
   }
   if (!r.converting) return 0;
   if (r.error) {
@@ -169,8 +206,9 @@ bool convert_picture(const std::string& file, int16_t wait, int16_t) {
     r.error = true;
     return false;
   }
-  // A picture awaited in wait mode is removed once its frames are in the movie.
-  if (r.wait_mode) ::unlink(existing_name(file).c_str());
+  // A picture awaited in wait mode is removed once its frames are in the movie after
+  // its last use.
+  if (r.wait_mode) used(file);
   return true;
 }
 
@@ -181,7 +219,9 @@ std::unique_ptr<owl::TDib> wait_and_load_picture(const std::string& file) {
     return nullptr;
   }
   std::unique_ptr<owl::TDC> dc = r.window ? r.window->GetClientDC() : nullptr;
-  if (r.wait_mode && !exists_non_empty(file)) {
+  // Awaited until it exists, is not empty and no other program holds it open, also
+  // when it is already there at the first look (its writer may not be done).
+  if (r.wait_mode && !(exists_non_empty(file) && file_released(existing_name(file)))) {
     set_status(format_text(msg::kWaitStatus, display_name(file)));
     if (dc) dc->TextOut(0, 0, r.status_text);
     r.current_dib.reset();

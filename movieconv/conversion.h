@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/owl/application.h"
 #include "platform/owl/dib.h"
 
 namespace movieconv {
 
-inline constexpr size_t kStatusTextMax = 515;
 inline constexpr int kMaxMissingBoxes = 16;
 
 struct RunState {
@@ -27,6 +27,9 @@ struct RunState {
   int16_t data_rate = 0;
   bool error = false;
   std::string reason;
+  // Wait mode: the uses still to come of each picture (by folded name); a picture file
+  // is deleted after its last use.
+  std::unordered_map<std::string, int> uses_left;
   std::unique_ptr<owl::TDib> current_dib;
   std::string status_text;
   // Check pass.

@@ -18,12 +18,18 @@ inline constexpr const char* kPictureStatus = "%s                    ";
 // A name that does not fit its field: refused, never cut.
 inline constexpr const char* kNameTooLong = "名前が長すぎます: %s\n";
 inline constexpr const char* kNameTooLongBox = "名前が長すぎます: %s";
+// Refusals of a timechart and of the command line, naming the value.
+inline constexpr const char* kTooManyEntries = "タイムチャートの項目が多すぎます(%d 個まで)\n";
+inline constexpr const char* kNumberOutOfRange = "数値が範囲外です(%ld..%ld): %s\n";
+inline constexpr const char* kBadDataRate = "データレートの値が正しくありません(0..32767): %s\n";
+inline constexpr const char* kNoTimechart = "タイムチャートが指定されていません\n";
 
 // Failure reasons of a conversion run.
 inline constexpr const char* kReasonOpenDib = "OpenDIB";
 inline constexpr const char* kReasonSize = "Size != (256,240)";
 inline constexpr const char* kReasonVrlSize0 = "VRL size 0";
 inline constexpr const char* kReasonFrames = "Frames > 15857";
+inline constexpr const char* kReasonNoFrames = "Frames == 0";
 inline constexpr const char* kReasonWrite = "Write";
 
 // The data-rate trace of -L.

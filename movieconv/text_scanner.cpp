@@ -15,8 +15,7 @@ TextScanner::TextScanner(const char* path) : buf_(new uint8_t[kBlock + 1]()) {
   more_ = 1;
   count_ = 0;
   if (fill()) {
-    std::strncpy(name_, path, kNameSize - 1);
-    name_[kNameSize - 1] = '\0';
+    name_ = path;
     line_ = 0;
   } else {
     std::fclose(fp_);

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace movieconv {
 
 class TextScanner {
  public:
   static constexpr size_t kBlock = 4096;
-  static constexpr size_t kNameSize = 128;  // the name keeps at most 127 characters
 
   explicit TextScanner(const char* path);
   ~TextScanner();
@@ -21,7 +21,7 @@ class TextScanner {
   TextScanner& operator=(const TextScanner&) = delete;
 
   int is_open() const { return fp_ ? 1 : 0; }
-  const char* file_name() const { return name_; }
+  const char* file_name() const { return name_.c_str(); }
   int16_t line_number() const { return line_; }
 
   // 1 when at least one byte is available, reading the next block when the buffer is
@@ -55,7 +55,7 @@ class TextScanner {
   int16_t count_ = 0;
   int16_t more_ = 0;
   uint8_t quote_ = 0;
-  char name_[kNameSize] = {};
+  std::string name_;  // the name as given, whole
   int16_t line_ = 0;
 };
 

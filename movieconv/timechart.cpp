@@ -37,11 +37,42 @@ int three_digit_value(std::string_view name, size_t end) {
   return (name[end - 3] - '0') * 100 + (name[end - 2] - '0') * 10 + (name[end - 1] - '0');
 }
 
-// Decimal digits (no sign) at the input position, low 16 bits of their value.
-int16_t read_digits(TchInput& in) {
-  uint32_t v = 0;
-  while (is_digit(in.peek())) v = v * 10 + uint32_t(in.get() - '0');
-  return static_cast<int16_t>(v & 0xFFFF);
+constexpr int32_t kFrameNumberMax = 32767;
+
+// Decimal digits (no sign) at the input position: their value (growing no further once
+// beyond kFrameNumberMax) and the digits as written.
+int32_t read_digits(TchInput& in, std::string& digits) {
+  int32_t v = 0;
+  digits.clear();
+  while (is_digit(in.peek())) {
+    int d = in.get() - '0';
+    digits.push_back(char('0' + d));
+    if (v <= kFrameNumberMax) v = v * 10 + d;
+  }
+  return v;
+}
+
+// A frame number of a range, refused with a message when its field cannot hold it.
+bool frame_number(TchInput& in, int16_t& out) {
+  std::string digits;
+  int32_t v = read_digits(in, digits);
+  if (v > kFrameNumberMax) {
+    dos::print_msg(stderr, msg::kNumberOutOfRange, 0L, long(kFrameNumberMax), digits.c_str());
+    return false;
+  }
+  out = static_cast<int16_t>(v);
+  return true;
+}
+
+// The number after a keyword, refused with a message when its 16-bit field cannot hold it.
+bool keyword_number(const std::string& keyword, const std::string& token, int16_t& out) {
+  int32_t v = tch_long(token);
+  if (v < INT16_MIN || v > INT16_MAX) {
+    dos::print_msg(stderr, msg::kNumberOutOfRange, long(INT16_MIN), long(INT16_MAX), (keyword + " " + token).c_str());
+    return false;
+  }
+  out = static_cast<int16_t>(v);
+  return true;
 }
 
 // A name absolute on its own: a separator first, or a drive.
@@ -57,7 +88,7 @@ std::string base_dir_of(std::string_view name) {
 }
 
 bool fits_name(const std::string& name) {
-  if (name.size() <= kEntryNameMax) return true;
+  if (name.size() <= kNameMax) return true;
   dos::print_msg(stderr, msg::kNameTooLong, name.c_str());
   return false;
 }
@@ -167,7 +198,7 @@ int delete_entry(int index) {
   return 1;
 }
 
-int16_t tch_number(std::string_view token) {
+int32_t tch_long(std::string_view token) {
   // As a 32-bit strtol: leading white space, optional sign, digits, saturating at the
   // long's range.
   size_t i = 0;
@@ -181,7 +212,11 @@ int16_t tch_number(std::string_view token) {
   }
   if (negative) v = -v;
   if (v > INT32_MAX) v = INT32_MAX;
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFF));
+  return static_cast<int32_t>(v);
+}
+
+int16_t tch_number(std::string_view token) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(tch_long(token)) & 0xFFFF));
 }
 
 int parse_picture_entry(TimechartEntry& entry, const std::string& token, int index, TchInput& in) {
@@ -191,12 +226,12 @@ int parse_picture_entry(TimechartEntry& entry, const std::string& token, int ind
   int c = in.get();
   if (c == '[') {
     if (!skip_in_range(in)) return 0;
-    entry.first = read_digits(in);
+    if (!frame_number(in, entry.first)) return -1;
     if (!skip_in_range(in)) return 0;
     if (in.peek() == '-') {
       in.get();
       if (!skip_in_range(in)) return 0;
-      entry.last = read_digits(in);
+      if (!frame_number(in, entry.last)) return -1;
     } else {
       entry.last = entry.first;
     }
@@ -204,7 +239,8 @@ int parse_picture_entry(TimechartEntry& entry, const std::string& token, int ind
     if (!skip_in_range(in)) return 0;
     if (in.peek() == ':') {
       in.get();
-      int16_t n = read_digits(in);
+      int16_t n = 0;
+      if (!frame_number(in, n)) return -1;
       if (n > 0) entry.step = static_cast<int16_t>(entry.step * n);
     }
     for (;;) {
@@ -217,27 +253,32 @@ int parse_picture_entry(TimechartEntry& entry, const std::string& token, int ind
     int n = cut_frame_number(path);
     entry.first = entry.last = static_cast<int16_t>(n);
   }
-  if (!fits_name(path)) return 0;
+  if (!fits_name(path)) return -1;
   entry.name = std::move(path);
-  return insert_entry(entry, index);
+  if (insert_entry(entry, index)) return 1;
+  if (t.count == kTimechartEntries) dos::print_msg(stderr, msg::kTooManyEntries, kTimechartEntries);
+  return -1;
 }
 
 int load_timechart(std::string_view name) {
   Timechart& t = timechart();
   for (int i = 0; i < t.count; ++i) t.table[size_t(i)] = TimechartEntry{};
   t.count = 0;
-  return read_timechart(name, 0);
+  if (read_timechart(name, 0)) return 1;
+  // A refused chart is not used in part.
+  for (int i = 0; i < t.count; ++i) t.table[size_t(i)] = TimechartEntry{};
+  t.count = 0;
+  return 0;
 }
 
 int read_timechart(std::string_view name, int first_index) {
   Timechart& t = timechart();
   int16_t wait = 1, speed = 2;
-  std::string base = base_dir_of(name);
-  if (base.size() > kBaseDirMax) {
+  if (name.size() > kNameMax) {
     dos::print_msg(stderr, msg::kNameTooLong, std::string(name).c_str());
     return 0;
   }
-  t.base_dir = std::move(base);
+  t.base_dir = base_dir_of(name);
   std::string file_name(name);
   add_tch_ext(file_name);
   FILE* fp = dos::open_existing(file_name, "rb");
@@ -253,11 +294,14 @@ int read_timechart(std::string_view name, int first_index) {
   TchInput in(std::move(bytes));
 
   int index = first_index;
-  bool full = false;  // a picture was dropped: no later entry is stored
+  // Stores an entry; false (with a message) when the table is full.
   auto store = [&](const TimechartEntry& e) {
-    if (full || !insert_entry(e, index)) return false;
-    ++index;
-    return true;
+    if (insert_entry(e, index)) {
+      ++index;
+      return true;
+    }
+    dos::print_msg(stderr, msg::kTooManyEntries, kTimechartEntries);
+    return false;
   };
   auto entry_of = [&](int16_t kind) {
     TimechartEntry e;
@@ -278,43 +322,38 @@ int read_timechart(std::string_view name, int first_index) {
         int16_t channel = 4;
         if (voice_digit && token[2] <= '3') channel = static_cast<int16_t>(token[2] - '0');
         if (tch_read_token(arg, in) < 0) return 1;
-        if (!fits_name(arg)) continue;
+        if (!fits_name(arg)) return 0;
         TimechartEntry e = entry_of(ENTRY_VOICE);
         e.first = channel;
         e.name = arg;
-        if (!store(e)) return 1;
+        if (!store(e)) return 0;
       } else if (keyword_is(token, ".rep")) {
         if (tch_read_token(arg, in) < 0) return 1;
-        int16_t count = tch_number(arg);
+        int16_t count = 0;
+        if (!keyword_number(token, arg, count)) return 0;
         if (count != 0) {
           TimechartEntry e = entry_of(ENTRY_REP);
           e.first = count;
-          if (!store(e)) return 1;
+          if (!store(e)) return 0;
         }
       } else if (keyword_is(token, ".endrep")) {
-        if (!store(entry_of(ENTRY_ENDREP))) return 1;
+        if (!store(entry_of(ENTRY_ENDREP))) return 0;
       } else if (keyword_is(token, ".opm")) {
         if (tch_read_token(arg, in) < 0) return 1;
       } else if (keyword_is(token, ".wait") || keyword_is(token, ".speed")) {
         bool is_wait = keyword_is(token, ".wait");
         if (tch_read_token(arg, in) < 0) return 1;
-        int16_t v = tch_number(arg);
+        int16_t v = 0;
+        if (!keyword_number(token, arg, v)) return 0;
         if (v != 0) (is_wait ? wait : speed) = v;
       }
       continue;
     }
     TimechartEntry e = entry_of(ENTRY_PICTURE);
     e.step = 1;
-    if (full) {
-      // Still read the range, so that its brackets are not taken as names.
-      parse_picture_entry(e, token, kTimechartEntries + 1, in);  // refused: index out of range
-      continue;
-    }
-    if (parse_picture_entry(e, token, index, in)) {
-      ++index;
-    } else if (t.count == kTimechartEntries) {
-      full = true;
-    }
+    int stored = parse_picture_entry(e, token, index, in);
+    if (stored < 0) return 0;
+    if (stored > 0) ++index;
   }
   return 1;
 }

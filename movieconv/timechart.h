@@ -8,15 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/files.h"
+
 namespace movieconv {
 
 enum EntryKind : int16_t { ENTRY_VOICE = 0, ENTRY_PICTURE = 2, ENTRY_REP = 3, ENTRY_ENDREP = 4 };
 
-// The longest name an entry holds (its field is 128 bytes with the terminating NUL).
-inline constexpr size_t kEntryNameMax = 127;
+// The longest name kelvane takes: a timechart name, an entry's or a voice's name, a
+// picture file name. Names live only in memory, messages and text files, so the system's
+// limit is the only one; a longer name is refused, never cut.
+inline constexpr size_t kNameMax = dos::kPathMax;
 inline constexpr int kTimechartEntries = 256;
-// The longest base folder kept from a timechart's name.
-inline constexpr size_t kBaseDirMax = 255;
 
 struct TimechartEntry {
   std::string name;  // picture: base path, folder included; voice: file name as written
@@ -76,15 +78,21 @@ int frame_number_of(std::string_view name);  // the 3 digits at the end or befor
 int insert_entry(const TimechartEntry& entry, int index);
 int delete_entry(int index);
 
-// The token's leading decimal value as a 32-bit long reads it, low 16 bits.
+// The token's leading decimal value as a 32-bit long reads it (saturating at its range),
+// and the low 16 bits of that.
+int32_t tch_long(std::string_view token);
 int16_t tch_number(std::string_view token);
 
 // Reader. load_timechart empties the table and reads the file; 1 read, 0 not opened
-// ("cannot open %s" on the standard output).
+// ("cannot open %s" on the standard output) or refused with a message on the standard
+// error: a name longer than kNameMax, a number that does not fit its 16-bit field, more
+// entries than the table holds. A refused chart leaves the table empty.
 int load_timechart(std::string_view name);
 int read_timechart(std::string_view name, int first_index);
-// Completes a picture entry from its token and what follows it (a range in brackets);
-// 1 stored, 0 when the input ended inside a range, the name is too long or the table is full.
+// Completes a picture entry from its token and what follows it (a range in brackets)
+// and stores it at `index`: 1 stored, 0 when the input ended inside a range (nothing
+// stored), -1 refused with a message (the name is too long, a frame number is beyond
+// 32767, the table is full).
 int parse_picture_entry(TimechartEntry& entry, const std::string& token, int index, TchInput& in);
 
 // Writes the table as TCH text; 1 written, 0 when the file cannot be created.

@@ -11,9 +11,6 @@ namespace movieconv {
 
 inline constexpr size_t kPictureExtMax = 15;
 inline constexpr int kRepeatLevels = 16;
-// The longest picture file name the walk hands out for use (folder, number and extension
-// included); longer ones are refused by their users, never cut.
-inline constexpr size_t kPictureNameMax = 127;
 
 // The picture extension (without the dot), "PIC" at start.
 struct WalkState {

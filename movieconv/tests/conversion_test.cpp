@@ -115,19 +115,26 @@ TEST(StatusName, IsTheNameAfterTheLastSeparator) {
   EXPECT_EQ(display_name("d\\\x83\x5C.BMP"), ".BMP");
 }
 
-// Picture file names have room for 127 characters: a longer one is refused, even when
-// such a file exists, by the check pass (as missing) and by the run (as not loadable).
-TEST_F(ConversionRun, PictureNamesLongerThanTheirFieldAreRefused) {
-  std::string folder(118 - dir.size(), 'f');  // DIR/FOLDER/p: a 121-character entry name
+// Picture file names are as long as the system takes: a long one converts; one that
+// its number and extension make longer than PATH_MAX is refused with a message, never
+// cut, by the check pass (as missing) and by the run (as not loadable).
+TEST_F(ConversionRun, PictureNamesLongerThanTheSystemTakesAreRefused) {
+  std::string folder = std::string(200, 'f') + "/" + std::string(200, 'g');
+  ASSERT_EQ(::mkdir(path(folder.substr(0, 200)).c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(path(folder).c_str(), 0755), 0);
   write(folder + "/p001.BMP", bmp240());
-  write(folder + "/p.BMP", bmp240());
-  write("t.tch", folder + "/p[1]\n" + folder + "/p\n");
+  write("t.tch", folder + "/p[1]\n");
   ASSERT_EQ(load_timechart(path("t")), 1);
-  const std::string long_name = path(folder + "/p001.BMP"), short_name = path(folder + "/p.BMP");
-  ASSERT_EQ(long_name.size(), 128u);
-  ASSERT_EQ(short_name.size(), 125u);
+  EXPECT_EQ(check_pictures(&window), 1);
+  EXPECT_EQ(convert_timechart(&window, "t", "m.mix", 1000, false), 1);
+  EXPECT_EQ(log, std::vector<std::string>{"text p001.BMP                    "});
 
+  // An entry name of kNameMax - 3 characters: its picture file name is 8 longer.
+  const std::string entry_name = dir + "/" + std::string(kNameMax - 3 - dir.size() - 1, 'e');
+  write("t.tch", entry_name + "[1]\n");
+  ASSERT_EQ(load_timechart(path("t")), 1);
+  const std::string long_name = entry_name + "001.BMP";
+  log.clear();
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(check_pictures(&window), 0);
   EXPECT_EQ(run_state().missing, 1);
@@ -142,14 +149,20 @@ TEST_F(ConversionRun, PictureNamesLongerThanTheirFieldAreRefused) {
   EXPECT_EQ(log, (std::vector<std::string>{"box Kelvane: ビットマップファイル(" + long_name + ")を開けません",
                                            "box Kelvane: OpenDIB: コンバートに失敗しました。"}));
   EXPECT_EQ(read("m.mix").substr(52, 4), std::string("\0\0\4\0", 4));  // no frame before the pad entry
+}
 
-  // The 125-character name alone converts.
-  write("t.tch", folder + "/p\n");
-  ASSERT_EQ(load_timechart(path("t")), 1);
-  log.clear();
-  EXPECT_EQ(check_pictures(&window), 1);
-  EXPECT_EQ(convert_timechart(&window, "t", "m.mix", 1000, false), 1);
-  EXPECT_EQ(log, std::vector<std::string>{"text p.BMP                    "});
+// A chart that yields no frame makes no movie: the run is refused before the movie is
+// created, in a box that says why.
+TEST_F(ConversionRun, ChartsWithoutFramesMakeNoMovie) {
+  write("p001.bmp", bmp240());
+  for (const char* chart : {"", ".v1 a.voc\n", "/* p001\n", "p[1-\n", ".wait -1\np001\n", ".wait 0\n.rep 3\n.endrep\n"}) {
+    write("t.tch", chart);
+    ASSERT_EQ(load_timechart(path("t")), 1) << chart;
+    log.clear();
+    EXPECT_EQ(convert_timechart(&window, "t", "m.mix", 1000, false), 0) << chart;
+    EXPECT_EQ(log, std::vector<std::string>{"box Kelvane: Frames == 0: コンバートに失敗しました。"}) << chart;
+    EXPECT_FALSE(dos::file_exists(path("m.mix"))) << chart;
+  }
 }
 
 // A chart of nested repeats beyond a movie's frames is not walked picture by picture by

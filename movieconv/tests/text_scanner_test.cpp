@@ -152,10 +152,11 @@ TEST_F(TextScannerTest, KeepsNameAndFindsFileCaseInsensitively) {
   ASSERT_TRUE(s.is_open());
   EXPECT_EQ(std::string(s.file_name()), path);
 
-  std::string long_name(200, 'n');
-  TextScanner l(write(long_name.substr(0, 150), "y").c_str());
+  // A long path is kept whole (it lives only in memory).
+  std::string long_path = write(std::string(200, 'n'), "y");
+  TextScanner l(long_path.c_str());
   ASSERT_TRUE(l.is_open());
-  EXPECT_EQ(std::string(l.file_name()).size(), TextScanner::kNameSize - 1);
+  EXPECT_EQ(std::string(l.file_name()), long_path);
 }
 
 }  // namespace

@@ -92,10 +92,15 @@ TEST(TchNumbers, ReadAsA32BitLongLow16Bits) {
   struct Case {
     const char* text;
     int16_t value;
-  } cases[] = {{"12", 12},       {"-3", -3}, {"+7x", 7},          {"x", 0},
-               {"65537", 1},     {"40000", -25536}, {"99999999999", -1}, {"", 0},
-               {" \t1500", 1500}, {"- 5", 0}};
-  for (const Case& c : cases) EXPECT_EQ(tch_number(c.text), c.value) << c.text;
+    int32_t long_value;
+  } cases[] = {{"12", 12, 12},          {"-3", -3, -3},         {"+7x", 7, 7},
+               {"x", 0, 0},             {"65537", 1, 65537},    {"40000", -25536, 40000},
+               {"99999999999", -1, INT32_MAX}, {"-99999999999", 0, INT32_MIN}, {"", 0, 0},
+               {" \t1500", 1500, 1500}, {"- 5", 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(tch_number(c.text), c.value) << c.text;
+    EXPECT_EQ(tch_long(c.text), c.long_value) << c.text;
+  }
 }
 
 class TchReader : public ScratchDir {};
@@ -206,22 +211,91 @@ TEST_F(TchReader, ShiftJisChartNamesKeepTheirTrailBytes) {
   dos::reset_output_charset();
 }
 
-TEST_F(TchReader, KeepsTheFirst256Entries) {
+// Loads TEXT as DIR/t.tch, keeping what the reader says on the standard error.
+struct Refusal {
+  int result;
+  std::string err;
+};
+
+class TchRefusals : public ScratchDir {
+ protected:
+  Refusal load_capturing(const std::string& text) {
+    ::testing::internal::CaptureStderr();
+    int r = load(text);
+    return {r, ::testing::internal::GetCapturedStderr()};
+  }
+};
+
+// The table holds 256 entries; a chart of more is refused whole (no part of it is kept),
+// naming the limit, whatever kind the 257th entry is.
+TEST_F(TchRefusals, ChartsOfMoreThan256EntriesAreRefused) {
   std::string text;
   for (int i = 0; i < 255; ++i) text += "p" + std::to_string(i) + "\n";
-  // The 256th entry fits; the next picture is dropped with its range, later entries too.
-  ASSERT_EQ(load(text + "last\nover[1-3]\n.rep 2\nmore\n"), 1);
+  text += "last\n";
+  ASSERT_EQ(load(text + ".rep 0\n"), 1);  // a count of 0 is no entry
   EXPECT_EQ(timechart().count, 256);
   EXPECT_EQ(entry(255).name, dir + "/last");
-  ASSERT_EQ(load(text + "last\n.endrep\nmore\n"), 1);  // a repeat end that does not fit ends it
+  for (const char* over : {"over[1-3]\n", "over\n", ".v1 v.voc\n", ".rep 2\n", ".endrep\n"}) {
+    Refusal r = load_capturing(text + over);
+    EXPECT_EQ(r.result, 0) << over;
+    EXPECT_EQ(r.err, "タイムチャートの項目が多すぎます(256 個まで)\n") << over;
+    EXPECT_EQ(timechart().count, 0) << over;
+  }
+  // A range cut off by the end of the file is no entry either.
+  EXPECT_EQ(load(text + "cut[1-"), 1);
   EXPECT_EQ(timechart().count, 256);
 }
 
-TEST_F(TchReader, RefusesNamesLongerThanTheirField) {
-  std::string longname(130, 'n');
-  ASSERT_EQ(load(longname + "\n.v1 " + longname + "\nok\n"), 1);
-  ASSERT_EQ(timechart().count, 1);
-  EXPECT_EQ(entry(0).name, dir + "/ok");
+// Names are as long as the system takes (PATH_MAX); a longer picture, range or voice name
+// refuses the chart with a message, never cut.
+TEST_F(TchRefusals, NamesUpToTheSystemsLimitAreKept) {
+  const std::string fits(kNameMax - dir.size() - 1, 'n');  // DIR/NAME: kNameMax characters
+  ASSERT_EQ(load(fits + "\n" + fits + "[1-2]\n.v1 " + std::string(kNameMax, 'v') + "\nok\n"), 1);
+  ASSERT_EQ(timechart().count, 4);
+  EXPECT_EQ(entry(0).name, dir + "/" + fits);
+  EXPECT_EQ(entry(2).name.size(), kNameMax);
+  const std::string over = fits + "x";
+  for (const std::string& text : {over + "\n", over + "[1-2]\n", ".v1 " + std::string(kNameMax + 1, 'v') + "\n"}) {
+    Refusal r = load_capturing("ok\n" + text);
+    EXPECT_EQ(r.result, 0) << text.substr(0, 8);
+    EXPECT_EQ(r.err.rfind("名前が長すぎます: ", 0), 0u) << r.err.substr(0, 40);
+    EXPECT_EQ(timechart().count, 0);
+  }
+  // The chart's own name likewise: up to the limit it is looked for, beyond it refused.
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(load_timechart(dir + "/" + std::string(kNameMax - dir.size() - 1, 'c')), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("cannot open ", 0), 0u);
+  const std::string too_long = dir + "/" + std::string(kNameMax - dir.size(), 'c');
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(load_timechart(too_long), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "名前が長すぎます: " + too_long + "\n");
+}
+
+// Numbers that do not fit their 16-bit field refuse the chart, naming the value: the
+// counts, waits and speeds (as a long reads them), and a range's frame numbers and step.
+TEST_F(TchRefusals, NumbersBeyondTheirFieldAreRefused) {
+  struct Case {
+    const char* text;
+    const char* err;  // empty: read
+  } cases[] = {
+      {".rep 40000\np\n.endrep\n", "数値が範囲外です(-32768..32767): .rep 40000\n"},
+      {".wait 32768\np\n", "数値が範囲外です(-32768..32767): .wait 32768\n"},
+      {".speed -32769\np\n", "数値が範囲外です(-32768..32767): .speed -32769\n"},
+      {".WAIT 99999999999x\np\n", "数値が範囲外です(-32768..32767): .WAIT 99999999999x\n"},
+      {"p[1-40000]\n", "数値が範囲外です(0..32767): 40000\n"},
+      {"p[65537]\n", "数値が範囲外です(0..32767): 65537\n"},
+      {"p[1-9:32768]\n", "数値が範囲外です(0..32767): 32768\n"},
+      {".rep 32767\n.wait -32768\n.speed 32767\np[0-32767:32767]\n.endrep\n", ""},
+      {".rep x\n.wait 12abc\np\n", ""},
+  };
+  for (const Case& c : cases) {
+    Refusal r = load_capturing(c.text);
+    EXPECT_EQ(r.result, *c.err ? 0 : 1) << c.text;
+    EXPECT_EQ(r.err, c.err) << c.text;
+  }
+  EXPECT_EQ(entry(0).wait, 12);
 }
 
 TEST_F(TchReader, MissingFileSaysSoOnStandardOutput) {

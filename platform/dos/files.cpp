@@ -32,17 +32,6 @@ bool path_exists(const std::string& p) {
   return !p.empty() && ::stat(p.c_str(), &st) == 0;
 }
 
-// A name as lookups without regard to case compare it: ASCII letters lowered, a
-// double-byte character kept whole (names_equal).
-std::string folded(std::string_view name) {
-  std::string out(name);
-  for (size_t i = 0, n; i < out.size(); i += n) {
-    n = name_char_length(out, i);
-    if (n == 1) out[i] = lower(out[i]);
-  }
-  return out;
-}
-
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // A folder changed this recently (its time stamp may be that coarse: FAT keeps 2 s) may
@@ -90,7 +79,7 @@ bool read_folder(const std::string& base, const struct stat& st, FolderIndex& in
   while (dirent* e = ::readdir(d)) {
     std::string_view n = e->d_name;
     if (n == "." || n == "..") continue;
-    auto [it, added] = index.names.try_emplace(folded(n), n);
+    auto [it, added] = index.names.try_emplace(folded_name(n), n);
     if (!added && n < it->second) it->second = n;
   }
   ::closedir(d);
@@ -123,7 +112,7 @@ std::string match_component(const std::string& dir, const std::string& comp) {
     if (!read_folder(base, st, index)) return {};
     fresh = true;
   }
-  const std::string key_name = folded(comp);
+  const std::string key_name = folded_name(comp);
   for (;;) {
     auto hit = index.names.find(key_name);
     if (hit != index.names.end() && (fresh || !index.provisional || path_exists(prefix + hit->second)))
@@ -188,6 +177,15 @@ size_t find_last_name_char(std::string_view name, std::string_view chars) {
     if (n == 1 && chars.find(name[i]) != std::string_view::npos) found = i;
   }
   return found;
+}
+
+std::string folded_name(std::string_view name) {
+  std::string out(name);
+  for (size_t i = 0, n; i < out.size(); i += n) {
+    n = name_char_length(out, i);
+    if (n == 1) out[i] = lower(out[i]);
+  }
+  return out;
 }
 
 bool iequals(std::string_view a, std::string_view b) {

@@ -5,6 +5,7 @@
 //   - Wildcards ('*', '?') match as DOS would: case-insensitive, regular files only,
 //     matches sorted by name.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,6 +24,14 @@ bool names_are_shift_jis();
 size_t name_char_length(std::string_view name, size_t i);
 // Position of the last single-byte character of name that is one of `chars`; npos if none.
 size_t find_last_name_char(std::string_view name, std::string_view chars);
+
+// The longest path name the system takes (PATH_MAX less its terminating NUL): names held
+// only in memory, messages and text files are limited by this alone.
+inline constexpr size_t kPathMax = PATH_MAX - 1;
+
+// A name as lookups without regard to case compare it: ASCII letters lowered, a
+// double-byte character kept whole, as names_equal compares them.
+std::string folded_name(std::string_view name);
 
 // The name with every '\' separator turned into '/', as the host opens it.
 std::string host_path(std::string_view name);

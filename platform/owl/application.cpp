@@ -159,8 +159,7 @@ void install_close_signals() {
   struct sigaction sa {};
   sa.sa_handler = on_close_signal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
 }
 
 bool close_requested() { return state().close_requested != 0; }

@@ -4,14 +4,15 @@
 // one-line input dialogs; dropped files. Texts are given as the output encodes them
 // (dos::encode_text for the system's own), so names from input pass unchanged. The services sit on one back end: the headless
 // one here (message boxes print "caption: text" on the standard error and answer OK,
-// dialogs answer Cancel, the pump returns at once, nothing is drawn). SIGINT and
-// SIGTERM act as closing the main window.
+// dialogs answer Cancel, the pump returns at once, nothing is drawn). SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT act as closing the main window.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/dos/files.h"
 #include "platform/owl/dib.h"
 
 namespace owl {
@@ -106,7 +107,7 @@ struct TOpenSaveData {
   std::string filter;
   std::string default_ext;
   std::string file_name;  // the chosen (or preset) name
-  size_t max_path = 79;   // the file-name buffer's room
+  size_t max_path = dos::kPathMax;  // the longest name taken
 };
 
 class TApplication;
@@ -192,8 +193,8 @@ class TApplication {
 // The running application (set by Run()).
 TApplication* current_application();
 
-// Installs SIGINT and SIGTERM handlers that ask the main window to close at the next
-// delivery of waiting messages.
+// Installs SIGINT, SIGTERM, SIGHUP and SIGQUIT handlers that ask the main window to close
+// at the next delivery of waiting messages; a modal dialog that is open then closes at once.
 void install_close_signals();
 // Whether such a signal arrived and is still to be delivered (tests).
 bool close_requested();

@@ -9,7 +9,10 @@
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xutil.h>
@@ -39,6 +42,9 @@ namespace {
 constexpr Fl_Fontsize kUiTextSize = 14;
 constexpr Fl_Fontsize kDialogTextSize = 12;
 constexpr Fl_Fontsize kClientTextSize = 16;  // the height of the system font
+// Message texts longer than this are shown in a field of this size.
+constexpr size_t kLongBoxText = 400;
+constexpr int kLongBoxWidth = 480, kLongBoxHeight = 160;
 
 // Show states that start the window minimised.
 bool minimised_show(int show) { return show == 2 || show == 6 || show == 7; }
@@ -112,14 +118,28 @@ void place_over(Fl_Window* dlg, Fl_Window* over) {
   dlg->position(x < 0 ? 0 : x, y < 0 ? 0 : y);
 }
 
+// Waits while a modal window is shown. A request to close the program (a signal) hides
+// it at once, unanswered, so that the main window closes without waiting for a person.
+template <class ModalWindow>
+void wait_while_shown(ModalWindow& w) {
+  while (w.shown()) {
+    if (close_requested()) {
+      w.hide();
+      break;
+    }
+    Fl::wait(0.1);
+  }
+}
+
 // Shows a window modally until it is hidden, with its title set in UTF-8 and the
-// keyboard focus on `focus`.
+// keyboard focus on `focus`; not at all while the program is asked to close.
 void run_modal(Fl_Window* w, const std::string& title, Fl_Widget* focus = nullptr) {
+  if (close_requested()) return;
   w->set_modal();
   w->show();
   set_title(w, title);
   if (focus) focus->take_focus();
-  while (w->shown()) Fl::wait();
+  wait_while_shown(*w);
 }
 
 // A drawing context on the client area of a shown window.
@@ -203,6 +223,7 @@ struct Pending {
 class FltkBackend : public Backend {
  public:
   FltkBackend() {
+    set_toolkit_labels();
     Fl::set_font(FL_HELVETICA, " Noto Sans CJK JP");
     Fl::set_font(FL_HELVETICA_BOLD, "BNoto Sans CJK JP");
     FL_NORMAL_SIZE = kUiTextSize;
@@ -508,8 +529,14 @@ int FltkBackend::Run(TApplication& app) {
 
 bool FltkBackend::ask(const std::string& text, const std::string& caption, bool yes_no) {
   fl_font(FL_HELVETICA, kUiTextSize);
-  int tw = 0, th = 0;
-  fl_measure(text.c_str(), tw, th, 0);
+  // A text as long as a long name is shown in a wrapping, scrolling field (FLTK draws
+  // labels of a limited length); other texts as the box's label.
+  const bool long_text = text.size() > kLongBoxText;
+  int tw = kLongBoxWidth, th = kLongBoxHeight;
+  if (!long_text) {
+    tw = th = 0;
+    fl_measure(text.c_str(), tw, th, 0);
+  }
   int w = std::max(tw + 60, yes_no ? 240 : 160);
   int h = th + 80;
   Fl_Window win(w, h);
@@ -519,9 +546,22 @@ bool FltkBackend::ask(const std::string& text, const std::string& caption, bool 
     bool* answer;
     bool value;
   };
-  Fl_Box label(20, 16, w - 40, th + 8);
-  label.copy_label(text.c_str());
-  label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_TOP);
+  Fl_Text_Buffer buffer;
+  std::unique_ptr<Fl_Widget> shown;
+  if (long_text) {
+    buffer.text(text.c_str());
+    auto field = std::make_unique<Fl_Text_Display>(20, 16, w - 40, th + 8);
+    field->buffer(&buffer);
+    field->textfont(FL_HELVETICA);
+    field->textsize(kUiTextSize);
+    field->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
+    shown = std::move(field);
+  } else {
+    auto label = std::make_unique<Fl_Box>(20, 16, w - 40, th + 8);
+    label->copy_label(text.c_str());
+    label->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_TOP);
+    shown = std::move(label);
+  }
   Choice yes{&win, &answer, true}, no{&win, &answer, false};
   auto chosen = [](Fl_Widget*, void* d) {
     auto* c = static_cast<Choice*>(d);
@@ -562,6 +602,7 @@ bool FltkBackend::FileDialog(TWindow*, TOpenSaveData& data, bool save) {
   chooser.preview(0);
   std::string preset = data.file_name;
   while (true) {
+    if (close_requested()) return false;
     chooser.show();
     for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
       if (w->label() && title == w->label()) {
@@ -576,7 +617,8 @@ bool FltkBackend::FileDialog(TWindow*, TOpenSaveData& data, bool save) {
           field->take_focus();
         }
       }
-    while (chooser.shown()) Fl::wait();
+    wait_while_shown(chooser);
+    if (close_requested()) return false;
     const char* chosen = chooser.value();
     if (!chosen) return false;
     std::string name = relative_to(chosen, here);
@@ -708,6 +750,28 @@ bool FltkBackend::ShowDialog(TDialog& dialog) {
 }
 
 }  // namespace
+
+void set_toolkit_labels() {
+  Fl_File_Chooser::add_favorites_label = msg::kChooserAddFavorites;
+  Fl_File_Chooser::all_files_label = msg::kChooserAllFiles;
+  Fl_File_Chooser::custom_filter_label = msg::kChooserCustomFilter;
+  Fl_File_Chooser::existing_file_label = msg::kChooserExistingFile;
+  Fl_File_Chooser::favorites_label = msg::kChooserFavorites;
+  Fl_File_Chooser::filename_label = msg::kChooserFilename;
+  Fl_File_Chooser::filesystems_label = msg::kChooserFilesystems;
+  Fl_File_Chooser::manage_favorites_label = msg::kChooserManageFavorites;
+  Fl_File_Chooser::new_directory_label = msg::kChooserNewDirectory;
+  Fl_File_Chooser::new_directory_tooltip = msg::kChooserNewDirectoryTip;
+  Fl_File_Chooser::preview_label = msg::kChooserPreview;
+  Fl_File_Chooser::save_label = msg::kChooserSave;
+  Fl_File_Chooser::show_label = msg::kChooserShow;
+  Fl_File_Chooser::hidden_label = msg::kChooserHidden;
+  fl_ok = msg::kOk;
+  fl_cancel = msg::kCancel;
+  fl_yes = msg::kAskYes;
+  fl_no = msg::kAskNo;
+  fl_close = msg::kAskClose;
+}
 
 std::unique_ptr<Backend> make_fltk_backend() {
   const char* name = std::getenv("DISPLAY");

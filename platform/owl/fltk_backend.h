@@ -13,6 +13,10 @@ namespace owl {
 // The back end on the display named by DISPLAY; none when no display can be opened.
 std::unique_ptr<Backend> make_fltk_backend();
 
+// Sets FLTK's own labels (file chooser, message boxes) to the program's texts; needs no
+// display. The back end does it when it starts.
+void set_toolkit_labels();
+
 // Height in pixels of the main window's menu bar.
 constexpr int kMenuBarHeight = 25;
 

@@ -1,6 +1,7 @@
 // kelvane in batch mode: timecharts of BMP pictures into MIX movies, the exit status and
 // what is left on disk for every way a run ends, the data-rate trace, wait mode, the
 // picture format from -X and the INI file, and a movie played by drommel.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -127,7 +128,7 @@ TEST_F(Kelvane, DataRateTraceShowsBudgetAndSearches) {
   } cases[] = {
       {".speed 2\npic001\n", {}, 34133},       {".speed 1\npic001\n", {}, 17066},
       {"pic001\n", {"-T0"}, 17476},            {"pic001\n", {"/t1500"}, 51200},
-      {"pic001\n", {"-T5000"}, 65500},         {"pic001\n", {"-T66536"}, 34133},  // low 16 bits: 1000
+      {"pic001\n", {"-T5000"}, 65500},         {"pic001\n", {"-T32767"}, 65500},
   };
   pictures("pic", 1);
   for (const Case& c : cases) {
@@ -175,7 +176,8 @@ TEST_F(Kelvane, FailedRunsEndWithStatus1AndSayWhy) {
     int frames;
   } cases[] = {
       {"pic001\nbig001\npic002\n", {"t", "-Om.mix"}, "Kelvane: Size != (256,240): コンバートに失敗しました。\n", true, 1},
-      {"pic001\n", {"t", "-Ono/such/dir/m.mix"}, "Kelvane: コンバートに失敗しました。\n", false, 0},
+      {"pic001\n", {"t", "-Ono/such/dir/m.mix"},
+       "Kelvane: no/such/dir/m.mix: No such file or directory: コンバートに失敗しました。\n", false, 0},
       {"pic001\n", {"t", "-O"}, "Kelvane: コンバートに失敗しました。\n", false, 0},
       {".rep 16000\npic001\n.endrep\n", {"t", "-Om.mix"}, "Kelvane: Frames > 15857: コンバートに失敗しました。\n", false, 0},
       {"pic001\nbad001\n", {"t", "-Om.mix", "-R"},
@@ -196,6 +198,55 @@ TEST_F(Kelvane, FailedRunsEndWithStatus1AndSayWhy) {
   // The failing picture of a wait-mode run is kept; the one coded before it is removed.
   EXPECT_TRUE(e2e::exists(path("bad001.bmp")));
   EXPECT_FALSE(e2e::exists(path("pic001.bmp")));
+}
+
+// A batch run that is asked for what it cannot do ends with status 1, says why and makes
+// no movie: refused arguments (also after a good chart name), no chart at all, a chart
+// refused by its reader or yielding no frame.
+TEST_F(Kelvane, RefusedBatchRunsMakeNoMovie) {
+  pictures("pic", 1);
+  const std::string long_name = std::string(4000, 'd') + "/" + std::string(200, 'c');
+  std::string many;
+  for (int i = 0; i < 257; ++i) many += "pic001\n";
+  const std::string unreadable = "Kelvane: tの読み込みに失敗しました。\n";
+  struct Case {
+    std::string chart;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"pic001\n", {long_name, "-Om.mix"}, "名前が長すぎます: " + long_name + "\n"},
+      {"pic001\n", {"t", long_name, "-Om.mix"}, "名前が長すぎます: " + long_name + "\n"},
+      {"pic001\n", {"t", "-Om.mix", "-X0123456789abcdef"}, "画像形式の拡張子が長すぎます: 0123456789abcdef\n"},
+      {"pic001\n", {"-Om.mix"}, "タイムチャートが指定されていません\n"},
+      {"pic001\n", {"@missing", "-Om.mix"}, "警告：レスポンスファイル missing が開けません。\nタイムチャートが指定されていません\n"},
+      {"pic001\n", {"t", "-Om.mix", "-Tabc"}, "データレートの値が正しくありません(0..32767): -Tabc\n"},
+      {"pic001\n", {"t", "-Om.mix", "-T99999"}, "データレートの値が正しくありません(0..32767): -T99999\n"},
+      {"pic001\n", {"t", "-Om.mix", "/t-1"}, "データレートの値が正しくありません(0..32767): /t-1\n"},
+      {"pic001\n", {"t", "-Om.mix", "-T"}, "データレートの値が正しくありません(0..32767): -T\n"},
+      {"pic001\n", {"t", "-Om.mix", "-T66536"}, "データレートの値が正しくありません(0..32767): -T66536\n"},
+      {std::string(300, 'p') + "/" + std::string(4000, 'q') + "\n", {"t", "-Om.mix"}, ""},
+      {many, {"t", "-Om.mix"}, "タイムチャートの項目が多すぎます(256 個まで)\n" + unreadable},
+      {".rep 40000\npic001\n.endrep\n", {"t", "-Om.mix"}, "数値が範囲外です(-32768..32767): .rep 40000\n" + unreadable},
+      {".wait 70000\npic001\n", {"t", "-Om.mix"}, "数値が範囲外です(-32768..32767): .wait 70000\n" + unreadable},
+      {".speed 99999\npic001\n", {"t", "-Om.mix"}, "数値が範囲外です(-32768..32767): .speed 99999\n" + unreadable},
+      {"", {"t", "-Om.mix"}, "Kelvane: Frames == 0: コンバートに失敗しました。\n"},
+      {".v1 voice.voc\n", {"t", "-Om.mix"}, "Kelvane: Frames == 0: コンバートに失敗しました。\n"},
+      {"/* pic001\n", {"t", "-Om.mix"}, "Kelvane: Frames == 0: コンバートに失敗しました。\n"},
+      {"pic[1-\n", {"t", "-Om.mix"}, "Kelvane: Frames == 0: コンバートに失敗しました。\n"},
+  };
+  for (const Case& c : cases) {
+    e2e::write_file(path("t.tch"), c.chart);
+    auto r = kelvane(c.args);
+    const std::string what = c.chart.substr(0, 20) + " " + c.args.back().substr(0, 20);
+    EXPECT_EQ(r.code, 1) << what;
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err.rfind("名前が長すぎます: " + c.chart.substr(0, 300) + "/", 0), 0u) << r.err.substr(0, 80);
+      EXPECT_NE(r.err.find(unreadable), std::string::npos);
+    } else {
+      EXPECT_EQ(r.err, c.err) << what;
+    }
+    EXPECT_FALSE(e2e::exists(path("m.mix"))) << what;
+  }
 }
 
 TEST_F(Kelvane, MissingPicturesAreCheckedBeforeAnyMovie) {
@@ -257,19 +308,53 @@ TEST_F(Kelvane, WaitModeTakesPicturesAsTheyAppearAndDeletesThem) {
   for (const char* f : {"w001.bmp", "w002.bmp", "W003.BMP", "z001.bmp"}) EXPECT_FALSE(e2e::exists(path(f))) << f;
 }
 
-TEST_F(Kelvane, ClosingStopsAWaitingRunWithItsMovieComplete) {
-  pictures("pic", 1);
-  e2e::write_file(path("t.tch"), "pic001\nlater\n");
+// In wait mode a picture the chart uses twice is deleted after its last use only, and a
+// picture that is already there but still held open by its writer is awaited too.
+TEST_F(Kelvane, WaitModeDeletesAfterTheLastUseAndAwaitsAHeldPicture) {
+  pictures("w", 2);
+  e2e::write_file(path("t.tch"), "w001\nw002\nw001\n");
+  auto r = e2e::run(dir, "kelvane", {"t", "-Om.mix", "-R"}, "timeout 30");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(parse(e2e::read_file(path("m.mix"))).frames(), 3);
+  EXPECT_FALSE(e2e::exists(path("w001.bmp")));
+  EXPECT_FALSE(e2e::exists(path("w002.bmp")));
+
+  e2e::write_file(path("t.tch"), "h001\n");
+  const std::string picture = bmp(256, 240, 1);
+  // Held by this process alone (not inherited by kelvane).
+  int held = ::open(path("h001.bmp").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::write(held, picture.data(), 20000), 20000);
   pid_t pid = start({"t", "-Om.mix", "-R"});
-  for (int i = 0; i < 500 && e2e::exists(path("pic001.bmp")); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  kill(pid, SIGTERM);
-  EXPECT_EQ(finish(pid), 1);
-  EXPECT_EQ(e2e::read_file(path(".err")), "");
-  Movie m = parse(e2e::read_file(path("m.mix")));
-  EXPECT_EQ(m.frames(), 1);
-  EXPECT_EQ(m.entries.size(), 3u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_TRUE(e2e::exists(path("h001.bmp"))) << "taken while its writer still holds it";
+  ASSERT_EQ(::write(held, picture.data() + 20000, picture.size() - 20000), ssize_t(picture.size() - 20000));
+  ::close(held);
+  ASSERT_EQ(finish(pid), 0) << e2e::read_file(path(".err"));
+  EXPECT_EQ(parse(e2e::read_file(path("m.mix"))).frames(), 1);
+  EXPECT_FALSE(e2e::exists(path("h001.bmp")));
+}
+
+// SIGTERM, SIGINT, SIGHUP (the terminal closed) and SIGQUIT act as closing the window:
+// the run stops, the movie is completed with the frames written so far and no
+// temporary file is left.
+TEST_F(Kelvane, ClosingStopsAWaitingRunWithItsMovieComplete) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    pictures("pic", 1);
+    e2e::write_file(path("t.tch"), "pic001\nlater\n");
+    ::unlink(path("m.mix").c_str());
+    pid_t pid = start({"t", "-Om.mix", "-R"});
+    for (int i = 0; i < 500 && e2e::exists(path("pic001.bmp")); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, sig);
+    EXPECT_EQ(finish(pid), 1) << sig;
+    EXPECT_EQ(e2e::read_file(path(".err")), "") << sig;
+    Movie m = parse(e2e::read_file(path("m.mix")));
+    EXPECT_EQ(m.frames(), 1) << sig;
+    EXPECT_EQ(m.entries.size(), 3u) << sig;
+    EXPECT_EQ(std::system(("ls -a '" + dir + "' | grep -q kx3d-out").c_str()) == 0, false) << sig;
+  }
 }
 
 TEST_F(Kelvane, PictureFormatFromTheIniFileAndX) {
@@ -290,9 +375,9 @@ TEST_F(Kelvane, PictureFormatFromTheIniFileAndX) {
   EXPECT_EQ(run_copy({"t", "-Om.mix", "/x.ppm"}).second, missing("ppm"));
   EXPECT_EQ(run_copy({"t", "-Om.mix", "-X.ppm"}).second, missing("ppm"));
   EXPECT_EQ(e2e::read_file(path("prog/KELVANE.ini")), "[kelvane]\nPictureFormat=rgb\n");  // not saved
-  auto r = run_copy({"t", "-Om.mix", "-X0123456789abcdef"});
-  EXPECT_NE(r.second.find("0123456789abcdef"), std::string::npos);
-  EXPECT_NE(r.second.find(missing("rgb")), std::string::npos);
+  // The INI file's value loses one leading "." as -X's does.
+  e2e::write_file(path("prog/KELVANE.ini"), "[kelvane]\nPictureFormat=.ppm\n");
+  EXPECT_EQ(run_copy({"t", "-Om.mix"}).second, missing("ppm"));
 }
 
 class KelvaneOnTheBoard : public e2e::BoardTest {};

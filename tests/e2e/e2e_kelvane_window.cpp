@@ -1,6 +1,7 @@
 // kelvane's window under a private X server, used as a person would: the menu through
 // the keyboard, the file chooser, drops, the about box, closing; checked by window
 // titles, sizes, files and regions of screenshots.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -358,26 +359,59 @@ TEST_F(KelvaneConversion, DuringAConversionItemsAreGrayedDropsIgnoredAndClosingS
   EXPECT_FALSE(e2e::exists(path("kelvane.log")));
 }
 
-TEST_F(KelvaneConversion, NamesLongerThanTheDialogsTakeAreRefusedWithAMessage) {
-  e2e::write_file(path("movie.tch"), "q001\n");
+// The dialogs take names as long as the system does: a dropped chart and a movie name of
+// 80 characters work; a dropped name longer than PATH_MAX is refused in a box.
+TEST_F(KelvaneConversion, NamesAsLongAsTheSystemTakesWorkInTheDialogs) {
   const std::string long_chart = std::string(76, 'c') + ".tch";  // 80 characters
-  e2e::write_file(path(long_chart), "q002\n");
-  launch({"movie.tch"});
+  e2e::write_file(path(long_chart), "q001\n.wait 2\nq002\n");
+  launch();
   ASSERT_TRUE(x.drop(main, 100, 100, "file://" + dir + "/" + long_chart + "\r\n"));
+  EXPECT_TRUE(gui::wait_until([&] { return client().near(0, 0, 256, 240, rgb(kRed)) > 256 * 240 * 9 / 10; }, 10));
+  const std::string movie = std::string(76, 'm') + ".mix";
+  save_as(movie);
+  answer_box("kelvane");
+  EXPECT_EQ(completed_movie_frames(e2e::read_file(path(movie))), 3);
+  ASSERT_TRUE(x.drop(main, 100, 100, "file://" + dir + "/" + std::string(4100, 'd') + ".tch\r\n"));
   answer_box("Kelvane");
-  // The chart of the command line stays: save-as refuses a name of 80 characters and
-  // shows the chooser again.
-  save_as(std::string(80, 'm'));
-  answer_box("名前を付けて保存");
-  gui::TopWindow chooser;
-  ASSERT_TRUE(x.wait_window("名前を付けて保存", chooser));
-  x.point_at(chooser);
-  x.keys("Escape");
-  ASSERT_TRUE(gui::wait_until([&] { return x.gone(chooser.id); }, 10));
   x.close(main.id);
   EXPECT_EQ(exit_code(), 0);
-  EXPECT_FALSE(e2e::exists(path(std::string(80, 'm') + ".AVI")));
-  EXPECT_FALSE(e2e::exists(path(std::string(79, 'm'))));
+}
+
+// A signal that asks the program to close (SIGTERM, SIGINT, SIGHUP, SIGQUIT) closes an
+// open modal dialog and the window at once, without waiting for a person: the about box,
+// the input dialog, the file chooser and the first box of a check pass that would show
+// sixteen.
+TEST_F(KelvaneConversion, ASignalClosesAnOpenDialogAndTheWindowAtOnce) {
+  std::string missing;
+  for (int i = 1; i <= 17; ++i) missing += "gone" + std::to_string(i) + "\n";
+  e2e::write_file(path("miss.tch"), missing);
+  struct Case {
+    const char* keys;
+    const char* title;
+    int signal;
+  } cases[] = {
+      {"alt+h Down Return", "kelvane プログラムについて", SIGTERM},
+      {"alt+p Down Down Down Down Return", "画像形式指定(その他)", SIGINT},
+      {"alt+f Down Return", "ファイルを開く", SIGHUP},
+      {nullptr, "Kelvane", SIGQUIT},
+  };
+  for (const Case& c : cases) {
+    ::unlink(path("kelvane.log").c_str());
+    launch({"miss.tch"});
+    if (c.keys) {
+      x.keys(c.keys);
+    } else {
+      save_as("never");
+    }
+    gui::TopWindow dialog;
+    ASSERT_TRUE(x.wait_window(c.title, dialog, main.id)) << c.title;
+    ::kill(pid, c.signal);
+    EXPECT_EQ(exit_code(5), 0) << c.title;
+    EXPECT_TRUE(gui::wait_until([&] { return x.windows().empty(); }, 5)) << c.title;
+  }
+  // The check pass stopped at its first box: one log line, no movie.
+  EXPECT_EQ(e2e::read_file(path("kelvane.log")), "ビットマップファイル(gone1.BMP)を開けません\n");
+  EXPECT_FALSE(e2e::exists(path("never.AVI")));
 }
 
 TEST_F(KelvaneWindow, WithoutADisplayRunsHeadless) {
