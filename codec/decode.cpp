@@ -59,9 +59,11 @@ class PlainDecoder {
           if (failed_) return -1;  // the table is cut off: entries read so far stay
           st_.qtable[k][i] = static_cast<uint16_t>(v);
         }
+    // A segment whose data run past the end of the code is cut short: it fails, as the
+    // macroblocks it lacks would otherwise pass for null ones.
     size_t data_end = head + 4 + static_cast<size_t>(len);
-    if (failed_ || data_end < VRL_CODE) return -1;
-    data_end_ = data_end < code_size_ ? data_end : code_size_;
+    if (failed_ || data_end < VRL_CODE || data_end > code_size_) return -1;
+    data_end_ = data_end;
     Get_Flash();
     column_ = 0;
     while (column_ < 16) {

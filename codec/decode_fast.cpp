@@ -179,8 +179,8 @@ class FastDecoder {
       steps_valid_ = false;
     }
     size_t data_end = head + 4 + len;
-    if (data_end < pos_) return false;
-    data_end_ = data_end < code_size_ ? data_end : code_size_;
+    if (data_end < pos_ || data_end > code_size_) return false;  // cut short
+    data_end_ = data_end;
     unstuff();
     bits_ = 0;
     column_ = 0;

@@ -14,7 +14,9 @@ struct DecoderState {
 
 // Decodes `segments` line segments from `code` (code_size bytes) into `picture`
 // (at least segments x 6,144 bytes). True when all were decoded; false when a head is
-// missing, the code ends early or is not well formed. Rows decoded before stay written;
+// missing, the code ends early (also where a segment's length runs past the end of the
+// code: only the zero bytes after the last segment may be missing) or is not well
+// formed. Rows decoded before stay written;
 // null macroblocks leave their picture bytes as they were. Nothing outside the two
 // blocks is read or written.
 bool decode_vrl(DecoderState& state, const uint8_t* code, size_t code_size, uint8_t* picture, int segments);

@@ -2,6 +2,7 @@
 // defines them, and no read or write outside the blocks on any input.
 #include <gtest/gtest.h>
 
+#include "codec/decoder.h"
 #include "codec/tests/codec_test_support.h"
 
 namespace {
@@ -103,6 +104,43 @@ TEST(DecoderSafety, MalformedCodeFailsWithZero) {
   // Code that runs to the end of its block: no trailer, no pad.
   cases.push_back({"code without its last bytes", std::vector<uint8_t>(grey.begin(), grey.end() - 7)});
   for (const Case& c : cases) EXPECT_EQ(decode(c.code, 240), 0) << c.what << " " << c.code.size();
+}
+
+// A code that ends before the data of its last segment are complete fails, in both
+// decoders, wherever it is cut: after the segment's head, inside its data, at a
+// macroblock's end (where the rest of the row could pass for null macroblocks), before
+// the pad byte. Only its six trailing zeros may be missing.
+TEST(DecoderSafety, CodeCutBeforeItsLastSegmentEndsFails) {
+  struct Case {
+    codec_test::Kind kind;
+    int rows;
+    uint8_t level;
+  };
+  const Case cases[] = {{codec_test::Kind::Flat, 2, 0},
+                        {codec_test::Kind::Gradient, 2, 3},
+                        {codec_test::Kind::Noise, 1, 9}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> picture = codec_test::make_picture(c.kind, c.rows), a(240, c.level);
+    Handle pic(picture), out(131072);
+    int32_t n = COMPRESSVRL(pic, out, int16_t(16 * c.rows), nullptr, a.data());
+    ASSERT_GT(n, 0);
+    const std::vector<uint8_t> code = out.bytes(size_t(n));
+    const size_t complete = code.size() - 6;  // the last segment's data end here
+    for (size_t cut = 0; cut <= code.size(); ++cut) {
+      SCOPED_TRACE(testing::Message() << codec_test::kind_name(c.kind) << " cut at " << cut << " of "
+                                      << code.size());
+      const std::vector<uint8_t> head(code.begin(), code.begin() + long(cut));
+      std::vector<uint8_t> plain_pic(picture.size()), fast_pic(picture.size());
+      vrl::DecoderState plain_state, fast_state;
+      bool plain = vrl::decode_vrl_plain(plain_state, head.data(), head.size(), plain_pic.data(), c.rows);
+      bool fast = vrl::decode_vrl(fast_state, head.data(), head.size(), fast_pic.data(), c.rows);
+      ASSERT_EQ(plain, cut >= complete);
+      ASSERT_EQ(fast, plain);
+      ASSERT_EQ(fast_pic, plain_pic);
+    }
+    EXPECT_EQ(decode(std::vector<uint8_t>(code.begin(), code.end() - 7), 16 * c.rows), 0);
+    EXPECT_EQ(decode(std::vector<uint8_t>(code.begin(), code.end() - 6), 16 * c.rows), 1);
+  }
 }
 
 TEST(DecoderSafety, HeadSearchStopsAtItsLimit) {

@@ -22,7 +22,9 @@ constexpr const char* kUsage =
     "使い方: vrltool bmp2yyuv 入力.bmp 出力.yyuv\n"
     "        vrltool yyuv2bmp 入力.yyuv 出力.bmp\n"
     "        vrltool compress [--height N] [--qtable ファイル] [--level N | --attr ファイル] 入力.yyuv 出力.vrl\n"
-    "        vrltool uncompress [--height N] 入力.vrl 出力.yyuv\n";
+    "        vrltool uncompress [--height N] 入力.vrl 出力.yyuv\n"
+    "  --height N: 16 の倍数で 16..240 (既定 240)\n"
+    "  --level N: 0..15、0 が最も細かく 15 が最も粗い (既定 0)\n";
 constexpr const char* kMsgCannotOpen = "%s が開けません\n";
 constexpr const char* kMsgCannotRead = "%s が読めません\n";
 constexpr const char* kMsgCannotWrite = "%s が書けません\n";
@@ -40,7 +42,7 @@ constexpr const char* kMsgBmpRefused =
     "%s を変換できません (\"BM\" で始まる無圧縮の 24 ビット、幅 256、高さ 16 以上のボトムアップ形式のみ)\n";
 constexpr const char* kMsgTooLarge = "%s が大きすぎます (%zu バイトまで)\n";
 constexpr const char* kMsgBadHeight = "--height の値 %s が正しくありません (16 の倍数で 16 から 240 まで)\n";
-constexpr const char* kMsgCompressFailed = "%s を圧縮できません (高さ 16..255、符号 65,500 バイトまで)\n";
+constexpr const char* kMsgCompressFailed = "%s を圧縮できません (高さ 16..240、符号 65,500 バイトまで)\n";
 constexpr const char* kMsgUncompressFailed = "%s を伸張できません (符号が壊れているか短すぎます)\n";
 
 constexpr uint32_t kPictureRowBytes = 6144;

@@ -299,6 +299,23 @@ TEST(WentharPlay, SkipsBadTracksCountsDecodeFailuresAndHonoursTheSettings) {
   EXPECT_EQ(m.host.cdbs.back()[0], 0xDC);
 }
 
+// A frame whose code ends before its last line segment is complete fails, also when it
+// ends right after that segment's head, where the missing macroblocks could pass for
+// null ones.
+TEST(WentharPlay, CountsAFrameCutShortAsFailed) {
+  const Bytes good = frame_code(90, 2);
+  size_t last_head = good.size();
+  for (size_t i = 0; i + 1 < good.size(); ++i)
+    if (good[i] == 0xFF && good[i + 1] == 0xF8) last_head = i;
+  ASSERT_LT(last_head, good.size());
+  const Bytes cut(good.begin(), good.begin() + long(last_head + 4));
+  MovieRun m;
+  m.host.files = {fixture::mix_image({good, cut, good})};
+  m.run();
+  EXPECT_EQ(m.b.log.back(), "PROG TEST done tracks=1 frames=3 failures=1 late=0 state=2");
+  EXPECT_EQ(m.b.log[0], "PROG TEST error track 1 frame 2 does not decode");
+}
+
 TEST(HasmorStart, ClearsTheBackgroundModeAndPalette) {
   Board b;
   b.put16(0x2F000, 3);

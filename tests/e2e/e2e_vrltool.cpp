@@ -39,6 +39,16 @@ class VrlTool : public e2e::Scratch {
       }
     return b;
   }
+  // A 256 x 240 YYUV picture of noise, whose code at level 0 passes the size limit.
+  static std::string noise_picture() {
+    std::string noise(92160, '\0');
+    uint32_t s = 7;
+    for (auto& c : noise) {
+      s = s * 1103515245u + 12345u;
+      c = char(s >> 16);
+    }
+    return noise;
+  }
   // The same bitmap with a larger info header and `gap` more bytes before the pixels.
   static std::string bmp_with_headers(int rows, uint32_t info_size, size_t gap) {
     std::string b = bmp_bytes(rows);
@@ -113,6 +123,38 @@ TEST_F(VrlTool, BitmapPixelsStartWhereTheHeaderSays) {
   }
 }
 
+// A code cut short is refused wherever the cut falls, also right after the last line
+// segment's head, where the rest of the picture would pass for null macroblocks; only
+// the six zero bytes after the last segment may be missing.
+TEST_F(VrlTool, CodeCutShortIsRefused) {
+  write_bmp("in.bmp", 32);
+  ASSERT_EQ(vrltool({"bmp2yyuv", "in.bmp", "pic.yyuv"}).code, 0);
+  ASSERT_EQ(vrltool({"compress", "--height", "32", "--level", "4", "pic.yyuv", "pic.vrl"}).code, 0);
+  const std::string code = read_file(path("pic.vrl"));
+  const size_t last_head = code.rfind("\xFF\xF8");
+  ASSERT_NE(last_head, std::string::npos);
+  for (size_t cut : {last_head + 4, last_head + 20, code.size() / 2, code.size() - 7}) {
+    write_file(path("cut.vrl"), code.substr(0, cut));
+    auto r = vrltool({"uncompress", "--height", "32", "cut.vrl", "out"});
+    EXPECT_EQ(r.code, 1) << cut << " of " << code.size();
+    EXPECT_EQ(r.err, "cut.vrl を伸張できません (符号が壊れているか短すぎます)\n") << cut;
+    EXPECT_FALSE(e2e::exists(path("out"))) << cut;
+  }
+  write_file(path("cut.vrl"), code.substr(0, code.size() - 6));
+  EXPECT_EQ(vrltool({"uncompress", "--height", "32", "cut.vrl", "out"}).code, 0);
+  EXPECT_EQ(read_file(path("out")).size(), 2 * 6144u);
+}
+
+TEST_F(VrlTool, MessagesNameTheRanges) {
+  auto r = vrltool({});
+  EXPECT_NE(r.err.find("--level N: 0..15、0 が最も細かく 15 が最も粗い"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--height N: 16 の倍数で 16..240"), std::string::npos) << r.err;
+  write_file(path("noise.yyuv"), noise_picture());
+  r = vrltool({"compress", "noise.yyuv", "out"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "noise.yyuv を圧縮できません (高さ 16..240、符号 65,500 バイトまで)\n");
+}
+
 TEST_F(VrlTool, FailuresExitOneWithAMessageAndLeaveNoOutput) {
   write_file(path("grey.yyuv"), std::string(92160, '\x80'));
   write_file(path("short.yyuv"), std::string(6144, '\x80'));
@@ -120,13 +162,7 @@ TEST_F(VrlTool, FailuresExitOneWithAMessageAndLeaveNoOutput) {
   write_file(path("bad.atr"), std::string(239, '\0'));
   write_file(path("bad.tbl"), std::string(129, '\0'));
   write_file(path("bad.vrl"), std::string(500, '\0'));
-  std::string noise(92160, '\0');
-  uint32_t s = 7;
-  for (auto& c : noise) {
-    s = s * 1103515245u + 12345u;
-    c = char(s >> 16);
-  }
-  write_file(path("noise.yyuv"), noise);
+  write_file(path("noise.yyuv"), noise_picture());
   write_bmp("eight.bmp", 240, 8);
   write_bmp("tiny.bmp", 8);
   write_bmp("claims.bmp", 16);
