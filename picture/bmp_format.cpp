@@ -1,5 +1,6 @@
 #include "picture/bmp_format.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -19,12 +20,13 @@ BmpState* state_of(PictureFile* picture) { return static_cast<BmpState*>(picture
 
 int bytes_per_pixel(const PictureFile* picture) { return picture->subkind ? 1 : 3; }
 
-// Stride and padding of rows of the picture's width; false when a row does not fit the cache.
+// Stride and padding of rows of the picture's width; false (and refused) when a row does
+// not fit the cache.
 bool set_row_layout(PictureFile* picture, BmpState* s) {
   int pixel_bytes = picture->width * bytes_per_pixel(picture);
   s->stride = (pixel_bytes + 3) & ~3;
   s->padding = s->stride - pixel_bytes;
-  if (s->stride > kBmpCacheBytes) return false;
+  if (s->stride > kBmpCacheBytes) return refuse(picture, FaultKind::RowTooLong, s->stride, kBmpCacheBytes);
   s->cache_rows = kBmpCacheBytes / s->stride;
   s->slot = s->cache_rows - 1;
   return true;
@@ -53,10 +55,10 @@ int open_for_reading(PictureFile* picture, BmpState* s) {
     // All 256 entries are read whatever the file's colour count; entries past the end of
     // a short file stay black.
     uint8_t raw[kPaletteBytes] = {};
-    if (!seek_to(s->file, s->palette_offset)) return 0;
+    if (!seek_to(s->file, s->palette_offset)) return refuse(picture, FaultKind::Unreadable);
     size_t got = std::fread(raw, 1, sizeof raw, s->file);
     (void)got;
-    if (std::ferror(s->file)) return 0;
+    if (std::ferror(s->file)) return refuse(picture, FaultKind::Unreadable);
     for (int i = 0; i < 256; ++i)
       s->palette[i] = make_pixel(raw[4 * i + 2], raw[4 * i + 1], raw[4 * i]);
   }
@@ -71,9 +73,9 @@ int open_for_writing(PictureFile* picture, BmpState* s, int option) {
   if (picture->subkind) {
     s->reducer = reducer_new(picture->width, 5);
     s->reduced = new (std::nothrow) uint32_t[static_cast<size_t>(picture->width)]();
-    if (!s->reducer || !s->reduced) return 0;
+    if (!s->reducer || !s->reduced) return refuse(picture, FaultKind::NoMemory);
   }
-  return bmp_write_header(picture, s) ? 1 : 0;
+  return bmp_write_header(picture, s) ? 1 : refuse(picture, FaultKind::CannotCreate, errno);
 }
 
 }  // namespace
@@ -113,33 +115,36 @@ bool bmp_read_header(PictureFile* picture, BmpState* s) {
   FILE* f = s->file;
   uint16_t type, planes, bits;
   uint32_t file_size, reserved, info_size, width, height, compression;
+  auto cut = [&] { return refuse(picture, std::ferror(f) ? FaultKind::Unreadable : FaultKind::Truncated); };
   if (!seek_to(f, 0) || !bmp_read_le16(f, &type) || !bmp_read_le32(f, &file_size) ||
-      !bmp_read_le32(f, &reserved) || !bmp_read_le32(f, &s->data_offset) ||
-      !bmp_read_le32(f, &info_size) || !bmp_read_le32(f, &width) || !bmp_read_le32(f, &height) ||
-      !bmp_read_le16(f, &planes) || !bmp_read_le16(f, &bits) || !bmp_read_le32(f, &compression))
-    return false;
+      !bmp_read_le32(f, &reserved) || !bmp_read_le32(f, &s->data_offset) || !bmp_read_le32(f, &info_size))
+    return cut();
   // The 12-byte core header lays its fields out otherwise; longer headers begin with the
   // 40-byte one.
-  if (info_size < kInfoHeaderBytes) return false;
-  if (compression != 0) return false;
+  if (info_size < kInfoHeaderBytes) return refuse(picture, FaultKind::HeaderSize, long{info_size});
+  if (!bmp_read_le32(f, &width) || !bmp_read_le32(f, &height) || !bmp_read_le16(f, &planes) ||
+      !bmp_read_le16(f, &bits) || !bmp_read_le32(f, &compression))
+    return cut();
+  if (compression != 0) return refuse(picture, FaultKind::Compression, long{compression});
   if (bits == 8) picture->subkind = 1;
   else if (bits == 24) picture->subkind = 0;
-  else return false;
+  else return refuse(picture, FaultKind::Depth, bits);
   // A negative height stores the rows top row first.
   int64_t signed_height = static_cast<int32_t>(height);
   s->top_down = signed_height < 0;
   int64_t rows = s->top_down ? -signed_height : signed_height;
   int64_t columns = static_cast<int32_t>(width);
-  if (!picture_size_ok(columns, rows)) return false;
+  if (!picture_size_ok(columns, rows)) return refuse(picture, FaultKind::Size);
   picture->width = static_cast<int16_t>(columns);
   picture->height = static_cast<int16_t>(rows);
   s->palette_offset = kFileHeaderBytes + info_size;
-  return s->palette_offset >= info_size;  // no wrap of a huge header size
+  // No wrap of a huge header size.
+  return s->palette_offset >= info_size || refuse(picture, FaultKind::HeaderSize, long{info_size});
 }
 
 int bmp_open(PictureFile* picture, FILE* file, int option) {
   auto* s = new (std::nothrow) BmpState;
-  if (!s) return 0;
+  if (!s) return refuse(picture, FaultKind::NoMemory);
   s->file = file;
   picture->state = s;
   int ok = picture->mode == 0 ? open_for_reading(picture, s) : open_for_writing(picture, s, option);

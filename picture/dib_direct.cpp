@@ -36,7 +36,8 @@ DirectRead read_rows_direct(PictureFile* picture, std::unique_ptr<owl::TDib>& di
   dib.reset();
   if (picture->handler != &rgbppm_handler || picture->mode != 0 || !picture->state) return DirectRead::NotApplicable;
   auto* s = static_cast<RgbPpmState*>(picture->state);
-  if (s->failed || s->pos > s->valid) return DirectRead::NotApplicable;
+  // Samples that must be scaled go through the rows.
+  if (s->failed || s->pos > s->valid || s->max_value != 255 || s->sample_bytes != 1) return DirectRead::NotApplicable;
   const size_t width = static_cast<size_t>(picture->width);
   const size_t height = static_cast<size_t>(picture->height);
   const size_t row_bytes = 3 * width;

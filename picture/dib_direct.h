@@ -1,6 +1,6 @@
 // Reading a picture's rows straight from its file into a 24-bit bitmap, for the formats
 // whose file holds the rows as the bitmap does but for the order of the bytes: raw RGB
-// and PPM (3-byte pixels, red first, top row first). The file is read in blocks of rows
+// and PPM with a maximum of 255 (3-byte pixels, red first, top row first). The file is read in blocks of rows
 // into a buffer small enough to stay in the processor's cache, and each row goes from
 // there into its place in the bottom-up bitmap with red and blue exchanged on the way,
 // instead of every pixel passing through a pixel word. The bitmap is the one the

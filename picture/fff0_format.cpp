@@ -53,12 +53,13 @@ int fff0_probe(PictureFile* picture, FILE* file, const uint8_t* first_bytes) {
 int fff0_open(PictureFile* picture, FILE* file, int) {
   if (picture->mode != 0) return 0;
   // Sizes of 0x8000 and above read as negative and are refused with the rest.
-  if (picture->width < 1 || picture->height < 1 || static_cast<size_t>(picture->width) > kFff0BufferPixels)
-    return 0;
+  if (picture->width < 1 || picture->height < 1) return refuse(picture, FaultKind::Size);
+  if (static_cast<size_t>(picture->width) > kFff0BufferPixels)
+    return refuse(picture, FaultKind::RowTooLong, 4L * picture->width, 4L * kFff0BufferPixels);
   auto s = std::unique_ptr<Fff0State>(new (std::nothrow) Fff0State);
-  if (!s) return 0;
+  if (!s) return refuse(picture, FaultKind::NoMemory);
   s->file = file;
-  if (!refill(s.get())) return 0;
+  if (!refill(s.get())) return refuse(picture, FaultKind::Unreadable);
   picture->state = s.release();
   return 1;
 }

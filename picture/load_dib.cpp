@@ -26,17 +26,41 @@ struct PictureCloser {
   }
 };
 
-owl::TDib* load(const char* name, bool direct) {
+// The bitmap class's reason as the library's.
+PictureFault fault_of(const owl::TXDib& e) {
+  switch (e.fault) {
+    case owl::DibFault::CannotOpen: return {FaultKind::CannotOpen};
+    case owl::DibFault::Unreadable: return {FaultKind::Unreadable};
+    case owl::DibFault::NotBitmap: return {FaultKind::UnknownFormat};
+    case owl::DibFault::Truncated: return {FaultKind::Truncated};
+    case owl::DibFault::HeaderSize: return {FaultKind::HeaderSize, e.value};
+    case owl::DibFault::Compression: return {FaultKind::Compression, e.value};
+    case owl::DibFault::Depth: return {FaultKind::Depth, e.value};
+    case owl::DibFault::Size: return {FaultKind::Size};
+    case owl::DibFault::ColourCount: return {FaultKind::ColourCount, e.value};
+  }
+  return {FaultKind::Unreadable};
+}
+
+owl::TDib* load(const char* name, bool direct, LoadReport& report) {
+  report = {};
   if (names_bmp_file(name)) {
     try {
       return new owl::TDib(name);
+    } catch (const owl::TXDib& e) {
+      report.fault = fault_of(e);
+    } catch (const std::bad_alloc&) {
+      report.fault = {FaultKind::NoMemory};
     } catch (const std::exception&) {
-      return nullptr;
+      report.fault = {FaultKind::Unreadable};
     }
+    return nullptr;
   }
-  PictureCloser open{picture_open(name)};
+  PictureCloser open{picture_open(name, &report.fault)};
   if (!open.picture) return nullptr;
   PictureFile* picture = open.picture;
+  report.handler = picture->handler;
+  report.subkind = picture->subkind;
   try {
     const int width = picture->width;
     const int height = picture->height;
@@ -44,26 +68,41 @@ owl::TDib* load(const char* name, bool direct) {
     if (direct) {
       DirectRead r = read_rows_direct(picture, dib);
       if (r == DirectRead::Done) return dib.release();
-      if (r == DirectRead::Failed) return nullptr;
+      if (r == DirectRead::Failed) {
+        report.fault = {FaultKind::Truncated};
+        return nullptr;
+      }
     }
     dib = std::make_unique<owl::TDib>(width, height, 32767, owl::DIB_RGB_COLORS);
     std::vector<uint32_t> row(static_cast<size_t>(width));
     auto* bits = static_cast<uint8_t*>(dib->GetBits());
     const size_t stride = dib->Stride();
     for (int y = 0; y < height; ++y) {
-      if (!picture_read_row(picture, row.data())) return nullptr;
+      if (!picture_read_row(picture, row.data())) {
+        report.fault = {FaultKind::RowFailed, y + 1};
+        return nullptr;
+      }
       pixels_to_bgr(row.data(), bits + static_cast<size_t>(height - 1 - y) * stride, row.size());
     }
     return dib.release();
   } catch (const std::exception&) {
+    report.fault = {FaultKind::NoMemory};
     return nullptr;
   }
 }
 
 }  // namespace
 
-owl::TDib* load_picture_dib(const char* name) { return load(name, true); }
+owl::TDib* load_picture_dib(const char* name) {
+  LoadReport ignored;
+  return load(name, true, ignored);
+}
 
-owl::TDib* load_picture_dib_by_rows(const char* name) { return load(name, false); }
+owl::TDib* load_picture_dib(const char* name, LoadReport& report) { return load(name, true, report); }
+
+owl::TDib* load_picture_dib_by_rows(const char* name) {
+  LoadReport ignored;
+  return load(name, false, ignored);
+}
 
 }  // namespace picture

@@ -1,5 +1,6 @@
 #include "picture/pic_format.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -123,11 +124,11 @@ PicHeader header_for(const PictureFile* picture, int16_t colour_bits, int16_t co
 
 template <typename Layout>
 int open_reading(PictureFile* picture, FILE* file) {
-  if (!size_fits(picture)) return 0;
+  if (!size_fits(picture)) return refuse(picture, FaultKind::Size);
   auto state = std::unique_ptr<PicRunState<Layout>>(new (std::nothrow) PicRunState<Layout>);
-  if (!state) return 0;
+  if (!state) return refuse(picture, FaultKind::NoMemory);
   state->file = file;
-  if (!state->refill()) return 0;
+  if (!state->refill()) return refuse(picture, FaultKind::Unreadable);
   picture->state = state.release();
   return 1;
 }
@@ -135,18 +136,19 @@ int open_reading(PictureFile* picture, FILE* file) {
 template <typename Layout>
 int open_writing(PictureFile* picture, FILE* file, int16_t colour_bits, int16_t col, int16_t len,
                  int reducer_method, bool reduce) {
-  if (!size_fits(picture)) return 0;
+  if (!size_fits(picture)) return refuse(picture, FaultKind::Size);
   auto state = std::unique_ptr<PicRunState<Layout>>(new (std::nothrow) PicRunState<Layout>);
-  if (!state) return 0;
+  if (!state) return refuse(picture, FaultKind::NoMemory);
   state->file = file;
-  if (!pic_write_header(header_for(picture, colour_bits, col, len), file)) return 0;
+  if (!pic_write_header(header_for(picture, colour_bits, col, len), file))
+    return refuse(picture, FaultKind::CannotCreate, errno);
   if (reduce) {
     state->reducer = reducer_new(picture->width, static_cast<int16_t>(reducer_method));
-    if (!state->reducer) return 0;
+    if (!state->reducer) return refuse(picture, FaultKind::NoMemory);
     try {
       state->reduced.resize(static_cast<size_t>(picture->width));
     } catch (const std::bad_alloc&) {
-      return 0;
+      return refuse(picture, FaultKind::NoMemory);
     }
   }
   state->header_end = std::ftell(file);

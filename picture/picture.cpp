@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
 
+#include "picture/rgb_ppm.h"
 #include "platform/dos/files.h"
 
 namespace picture {
@@ -71,6 +73,15 @@ bool extension_matches(std::string_view word, std::string_view extension) {
   return dos::iequals(word.substr(0, 3), extension.substr(0, 3));
 }
 
+// Why no handler takes a file, from what its name and first bytes say it is.
+PictureFault not_taken(const char* name, const uint8_t* first_bytes) {
+  if (has_extension(name, "rgb")) return {FaultKind::RgbSideFile};
+  if (first_bytes[0] == 'P' && first_bytes[1] >= '1' && first_bytes[1] <= '7' && is_ppm_space(first_bytes[2]))
+    return {first_bytes[1] == '6' ? FaultKind::PpmName : FaultKind::NetpbmKind, first_bytes[1] - '0'};
+  if (std::memcmp(first_bytes, "image", 5) == 0) return {FaultKind::BadHeader};  // a PIC header
+  return {FaultKind::UnknownFormat};
+}
+
 const PictureHandler* handler_for_extension(std::string_view extension) {
   for (const PictureHandler* h : picture_handlers) {
     std::string_view names(h->name, strnlen(h->name, sizeof h->name));
@@ -86,16 +97,24 @@ const PictureHandler* handler_for_extension(std::string_view extension) {
 
 }  // namespace
 
-PictureFile* picture_open(const char* name) {
+PictureFile* picture_open(const char* name, PictureFault* why) {
+  PictureFault ignored;
+  PictureFault& fault = why ? *why : ignored;
+  fault = {};
   auto* picture = new (std::nothrow) OpenPicture;
-  if (!picture) return nullptr;
+  if (!picture) {
+    fault = {FaultKind::NoMemory};
+    return nullptr;
+  }
   if (!copy_name(picture, name)) {
     delete picture;
+    fault = {FaultKind::NameTooLong, long{kPictureNameSize} - 1};
     return nullptr;
   }
   FILE* file = dos::open_existing(name, "rb");
   if (!file) {
     delete picture;
+    fault = {FaultKind::CannotOpen};
     return nullptr;
   }
   uint8_t first_bytes[kFirstBytes] = {};
@@ -107,6 +126,7 @@ PictureFile* picture_open(const char* name) {
   if (std::fseek(file, 0, SEEK_SET) != 0) {
     std::fclose(file);
     delete picture;
+    fault = {FaultKind::Unreadable};
     return nullptr;
   }
   picture->mode = 0;
@@ -119,6 +139,8 @@ PictureFile* picture_open(const char* name) {
     }
   }
   if (!taken || !picture->handler || !picture->handler->open(picture, file, 0)) {
+    if (!taken || !picture->handler) fault = not_taken(name, first_bytes);
+    else fault = picture->fault.kind != FaultKind::None ? picture->fault : PictureFault{FaultKind::Unreadable};
     std::fclose(file);
     delete picture;
     return nullptr;
@@ -127,33 +149,49 @@ PictureFile* picture_open(const char* name) {
   if (!picture_size_ok(picture->width, picture->height)) {
     picture->handler->close(picture);
     delete picture;
+    fault = {FaultKind::Size};
     return nullptr;
   }
   return picture;
 }
 
-PictureFile* picture_create(const char* name, int width, int height, int option) {
-  if (!picture_size_ok(width, height)) return nullptr;
+PictureFile* picture_create(const char* name, int width, int height, int option, PictureFault* why) {
+  PictureFault ignored;
+  PictureFault& fault = why ? *why : ignored;
+  fault = {};
+  if (!picture_size_ok(width, height)) {
+    fault = {FaultKind::Size};
+    return nullptr;
+  }
   auto* picture = new (std::nothrow) OpenPicture;
-  if (!picture) return nullptr;
+  if (!picture) {
+    fault = {FaultKind::NoMemory};
+    return nullptr;
+  }
   picture->mode = 1;
   picture->width = static_cast<int16_t>(width);
   picture->height = static_cast<int16_t>(height);
   if (!copy_name(picture, name)) {
     delete picture;
+    fault = {FaultKind::NameTooLong, long{kPictureNameSize} - 1};
     return nullptr;
   }
   std::string_view full(name);
   size_t dot = full.rfind('.');
   std::string_view extension = dot == std::string_view::npos ? std::string_view() : full.substr(dot + 1);
 
+  errno = 0;
   FILE* file = dos::create_file(name, "wb");
   if (!file) {
+    fault = {FaultKind::CannotCreate, errno};
     delete picture;
     return nullptr;
   }
   picture->handler = handler_for_extension(extension);
   if (!picture->handler || !picture->handler->open(picture, file, option)) {
+    if (!picture->handler) fault = {FaultKind::NoWriter};
+    else if (picture->fault.kind != FaultKind::None) fault = picture->fault;
+    else fault = {FaultKind::CannotCreate, errno};
     std::fclose(file);
     delete picture;
     return nullptr;

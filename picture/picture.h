@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "picture/fault.h"
+
 namespace picture {
 
 // A pixel word: green in bits 24..31, red in 16..23, blue in 8..15 and the mask byte in
@@ -67,7 +69,16 @@ struct PictureFile {
   int32_t data_length = 0;
   void* state = nullptr;
   int16_t reserved = 0;
+  // Why the handler's open refused the picture (set through refuse()).
+  PictureFault fault;
 };
+
+// Records why a handler refuses the picture it opens or creates; returns 0, the
+// handler's result.
+inline int refuse(PictureFile* picture, FaultKind kind, long value = 0, long limit = 0) {
+  picture->fault = PictureFault{kind, value, limit};
+  return 0;
+}
 
 extern const PictureHandler pic_handler;
 extern const PictureHandler pic25_handler;
@@ -81,12 +92,14 @@ constexpr size_t kPictureHandlerCount = 6;
 extern const PictureHandler* const picture_handlers[kPictureHandlerCount];
 
 // Opens a picture for reading, positioned before its top row; nullptr when the file
-// cannot be opened, no handler takes it or the handler's open fails.
-PictureFile* picture_open(const char* name);
-// Creates a picture for writing in the format the extension selects; nullptr on failure.
+// cannot be opened, no handler takes it or the handler's open fails, with the reason in
+// *why when it is given.
+PictureFile* picture_open(const char* name, PictureFault* why = nullptr);
+// Creates a picture for writing in the format the extension selects; nullptr on failure,
+// with the reason in *why when it is given.
 // option: PIC, the colour-reduction method (4: the 32-bit record layout); BMP, 0 for 24
 // bits per pixel and any other value for 8; RGB and PPM, kept in subkind.
-PictureFile* picture_create(const char* name, int width, int height, int option);
+PictureFile* picture_create(const char* name, int width, int height, int option, PictureFault* why = nullptr);
 int picture_read_row(PictureFile* picture, uint32_t* row);
 int picture_write_row(PictureFile* picture, const uint32_t* row);
 // Completes (write mode) and closes the picture and releases it; nonzero on success.

@@ -24,7 +24,27 @@ struct RgbPpmState {
   size_t pos = 0;
   size_t valid = 0;  // bytes of the buffer that hold file data (reading)
   bool failed = false;
+  // Reading: the maximum sample value (255 for raw RGB), the bytes of a sample (2 above
+  // a maximum of 255, most significant first) and, for one-byte samples, each byte's
+  // value scaled to 0..255.
+  uint32_t max_value = 255;
+  size_t sample_bytes = 1;
+  uint8_t scaled[256] = {};
+  // Reading: the bytes of one row in the file.
+  size_t row_bytes(const PictureFile* picture) const { return static_cast<size_t>(picture->width) * 3 * sample_bytes; }
 };
+
+// A sample 0..max_value scaled to 0..255, the nearest value (halves up); larger
+// samples give 255.
+constexpr uint8_t ppm_scale(uint32_t sample, uint32_t max_value) {
+  return sample >= max_value ? 255 : static_cast<uint8_t>((2 * sample * 255 + max_value) / (2 * max_value));
+}
+
+// White space of a PPM header: the bytes 9 to 13 and 32.
+constexpr bool is_ppm_space(uint8_t b) { return (b >= 9 && b <= 13) || b == 32; }
+
+// Whether the name ends in "." and the three letters `ext` (any case).
+bool has_extension(const char* name, const char* ext);
 
 // Red, green and blue bytes as a pixel word with mask 0.
 inline uint32_t rgb_to_pixel(uint8_t r, uint8_t g, uint8_t b) {

@@ -236,14 +236,14 @@ int x68pic_probe(PictureFile* picture, FILE*, const uint8_t* first_bytes) {
 int x68pic_open(PictureFile* picture, FILE* file, int) {
   if (picture->mode != 0) return 0;
   auto s = std::unique_ptr<X68State>(new (std::nothrow) X68State);
-  if (!s) return 0;
+  if (!s) return refuse(picture, FaultKind::NoMemory);
   picture->reserved = 0;
-  if (!seek_to_start(file)) return 0;
+  if (!seek_to_start(file)) return refuse(picture, FaultKind::Unreadable);
   x68pic_init_cache(*s);
   x68pic_start(*s, file);
   uint16_t width, height;
-  if (!x68pic_read_header(*s, width, height)) return 0;
-  if (width < 1 || height < 1 || width > 32767 || height > 32767) return 0;
+  if (!x68pic_read_header(*s, width, height)) return refuse(picture, FaultKind::BadHeader);
+  if (width < 1 || height < 1 || width > 32767 || height > 32767) return refuse(picture, FaultKind::Size);
   picture->width = static_cast<int16_t>(width);
   picture->height = static_cast<int16_t>(height);
   s->run_left = x68pic_read_length(*s) - 1;

@@ -27,10 +27,32 @@ constexpr const char* kUsage =
     "        pictool convert 入力 出力 [--option N]\n"
     "        pictool dib 入力 出力.bmp\n";
 constexpr const char* kMsgInfo = "%s: 形式 %s、%d x %d、種別 %d\n";
-constexpr const char* kMsgCannotRead = "%s を画像として読めません\n";
+constexpr const char* kMsgInfoBitmap = "%s: 形式 BMP、%d x %d、%d ビット\n";
+constexpr const char* kMsgCannotOpen = "%s が開けません\n";
+constexpr const char* kMsgCannotRead = "%s を画像として読めません (%s)\n";
 constexpr const char* kMsgRowFailed = "%s の %d 行目が読めません\n";
-constexpr const char* kMsgCannotCreate = "%s を作れません (書ける形式: PIC, BMP, RGB, PPM)\n";
+constexpr const char* kMsgCannotCreate = "%s を作れません (%s)\n";
 constexpr const char* kMsgCannotWrite = "%s が書けません\n";
+// Why a picture is refused (the %ld are the fault's value and limit).
+constexpr const char* kWhyUnreadable = "読み込みに失敗しました";
+constexpr const char* kWhyNoMemory = "メモリが足りません";
+constexpr const char* kWhyNameTooLong = "名前が %ld 文字を超えます";
+constexpr const char* kWhyUnknownFormat = "読める形式ではありません";
+constexpr const char* kWhyNetpbm = "Netpbm の P%ld 形式には対応していません、読めるのは P6 の PPM だけです";
+constexpr const char* kWhyPpmName = "P6 の PPM は名前の拡張子が ppm のときだけ読めます";
+constexpr const char* kWhyRgbSideFile = "raw RGB の大きさを IPR ファイルから読めません";
+constexpr const char* kWhyBadHeader = "ヘッダが壊れているか、読めない種類です";
+constexpr const char* kWhyHeaderSize = "BMP の情報ヘッダが %ld バイトです、40 バイト以上が必要です";
+constexpr const char* kWhyCompression = "圧縮方式 %ld の BMP には対応していません";
+constexpr const char* kWhyDepth = "%ld ビット/画素には対応していません";
+constexpr const char* kWhyColourCount = "BMP の色数 %ld が多すぎます";
+constexpr const char* kWhySize = "幅か高さが 1..32767 にありません";
+constexpr const char* kWhyRowTooLong = "1 行 %ld バイトが上限 %ld バイトを超えます";
+constexpr const char* kWhyPpmMaximum = "PPM の最大値 %ld は 1..65535 の外です";
+constexpr const char* kWhyPpmMaximumLarge = "PPM の最大値が 65535 を超えています";
+constexpr const char* kWhyTruncated = "ファイルが途中で終わっています";
+constexpr const char* kWhyRowFailed = "%ld 行目が読めません";
+constexpr const char* kWhyNoWriter = "書ける形式: PIC, BMP, RGB, PPM";
 constexpr const char* kMsgBadValue = "オプション %s の値 %s が正しくありません\n";
 constexpr const char* kMsgMissingValue = "オプション %s に値がありません\n";
 constexpr const char* kMsgUnknownOption = "不明なオプション %s\n";
@@ -42,6 +64,45 @@ constexpr const char* kMsgUnknownOption = "不明なオプション %s\n";
 
 [[noreturn]] void usage() {
   dos::print_text(stderr, kUsage);
+  dos::exit_program(1);
+}
+
+// The fault in words, on one line.
+std::string fault_text(const picture::PictureFault& f) {
+  using picture::FaultKind;
+  const char* text = kWhyUnreadable;
+  switch (f.kind) {
+    case FaultKind::None:
+    case FaultKind::CannotOpen:
+    case FaultKind::Unreadable: text = kWhyUnreadable; break;
+    case FaultKind::NoMemory: text = kWhyNoMemory; break;
+    case FaultKind::NameTooLong: text = kWhyNameTooLong; break;
+    case FaultKind::UnknownFormat: text = kWhyUnknownFormat; break;
+    case FaultKind::NetpbmKind: text = kWhyNetpbm; break;
+    case FaultKind::PpmName: text = kWhyPpmName; break;
+    case FaultKind::RgbSideFile: text = kWhyRgbSideFile; break;
+    case FaultKind::BadHeader: text = kWhyBadHeader; break;
+    case FaultKind::HeaderSize: text = kWhyHeaderSize; break;
+    case FaultKind::Compression: text = kWhyCompression; break;
+    case FaultKind::Depth: text = kWhyDepth; break;
+    case FaultKind::ColourCount: text = kWhyColourCount; break;
+    case FaultKind::Size: text = kWhySize; break;
+    case FaultKind::RowTooLong: text = kWhyRowTooLong; break;
+    case FaultKind::PpmMaximum: text = f.value > 65535 ? kWhyPpmMaximumLarge : kWhyPpmMaximum; break;
+    case FaultKind::Truncated: text = kWhyTruncated; break;
+    case FaultKind::RowFailed: text = kWhyRowFailed; break;
+    case FaultKind::NoWriter: text = kWhyNoWriter; break;
+    case FaultKind::CannotCreate: return f.value ? std::strerror(int(f.value)) : kWhyUnreadable;
+  }
+  char line[256];
+  std::snprintf(line, sizeof line, text, f.value, f.limit);
+  return line;
+}
+
+// A picture that cannot be read: the file, and why.
+[[noreturn]] void refused(const std::string& name, const picture::PictureFault& f) {
+  if (f.kind == picture::FaultKind::CannotOpen) fail(kMsgCannotOpen, name.c_str());
+  dos::print_msg(stderr, kMsgCannotRead, name.c_str(), fault_text(f).c_str());
   dos::exit_program(1);
 }
 
@@ -125,22 +186,34 @@ int parse_int(const char* option, const char* text) {
   return static_cast<int>(v);
 }
 
+// What kelvane's loading makes of the file: the bitmap class's reading for a name
+// ending in ".BMP" (its bits per pixel), the handler's otherwise (its subkind).
 int info(const std::string& name) {
-  Closer in{picture::picture_open(name.c_str())};
-  if (!in.picture) fail(kMsgCannotRead, name.c_str());
-  dos::print_msg(stdout, kMsgInfo, name.c_str(), handler_label(in.picture->handler), in.picture->width,
-                 in.picture->height, in.picture->subkind);
+  picture::LoadReport report;
+  std::unique_ptr<owl::TDib> dib(picture::load_picture_dib(name.c_str(), report));
+  if (!dib) refused(name, report.fault);
+  if (report.handler)
+    dos::print_msg(stdout, kMsgInfo, name.c_str(), handler_label(report.handler), dib->Width(), dib->Height(),
+                   report.subkind);
+  else
+    dos::print_msg(stdout, kMsgInfoBitmap, name.c_str(), dib->Width(), dib->Height(), dib->BitsPixel());
   return 0;
 }
 
+[[noreturn]] void cannot_create(const std::string& name, const picture::PictureFault& f) {
+  dos::print_msg(stderr, kMsgCannotCreate, name.c_str(), fault_text(f).c_str());
+  dos::exit_program(1);
+}
+
 int convert(const std::string& from, const std::string& to, int option) {
-  Closer in{picture::picture_open(from.c_str())};
-  if (!in.picture) fail(kMsgCannotRead, from.c_str());
+  picture::PictureFault fault;
+  Closer in{picture::picture_open(from.c_str(), &fault)};
+  if (!in.picture) refused(from, fault);
   const int width = in.picture->width, height = in.picture->height;
   TempPicture temp(to);
-  if (!same_extension(temp.name(), to)) fail(kMsgCannotCreate, to.c_str());
-  Closer out{picture::picture_create(temp.name().c_str(), width, height, option)};
-  if (!out.picture) fail(kMsgCannotCreate, to.c_str());
+  if (!same_extension(temp.name(), to)) cannot_create(to, {picture::FaultKind::NoWriter});
+  Closer out{picture::picture_create(temp.name().c_str(), width, height, option, &fault)};
+  if (!out.picture) cannot_create(to, fault);
   std::vector<uint32_t> row(static_cast<size_t>(width));
   for (int y = 0; y < height; ++y) {
     if (!picture::picture_read_row(in.picture, row.data())) {
@@ -190,8 +263,9 @@ bool write_bmp24(const owl::TDib& dib, const std::string& name) {
 }
 
 int dib(const std::string& from, const std::string& to) {
-  std::unique_ptr<owl::TDib> bitmap(picture::load_picture_dib(from.c_str()));
-  if (!bitmap) fail(kMsgCannotRead, from.c_str());
+  picture::LoadReport report;
+  std::unique_ptr<owl::TDib> bitmap(picture::load_picture_dib(from.c_str(), report));
+  if (!bitmap) refused(from, report.fault);
   if (!write_bmp24(*bitmap, to)) fail(kMsgCannotWrite, to.c_str());
   return 0;
 }

@@ -142,29 +142,33 @@ TEST_F(BmpHandler, TopDownFileReadsTopRowFirst) {
   EXPECT_TRUE(is_numbered(p));
 }
 
-TEST_F(BmpHandler, OpenRefusesWhatItDoesNotRead) {
+TEST_F(BmpHandler, OpenRefusesWhatItDoesNotReadAndSaysWhy) {
   struct Case {
     const char* what;
     BmpLayout layout;
+    PictureFault why;
   };
   auto base = [] { return numbered_rows(2, 2); };
   std::vector<Case> cases;
   for (uint16_t bits : {1, 4, 16, 32}) {
-    Case c{"bits", base()};
+    Case c{"bits", base(), {FaultKind::Depth, bits}};
     c.layout.bits = bits;
     cases.push_back(c);
   }
-  { Case c{"RLE", base()}; c.layout.compression = 1; cases.push_back(c); }
-  { Case c{"core header", base()}; c.layout.info_size = 12; cases.push_back(c); }
-  { Case c{"width 0", base()}; c.layout.width = 0; c.layout.rows.clear(); cases.push_back(c); }
-  { Case c{"height 0", base()}; c.layout.height = 0; c.layout.rows.clear(); cases.push_back(c); }
-  { Case c{"width 32768", base()}; c.layout.width = 32768; c.layout.bits = 8; c.layout.rows.clear(); cases.push_back(c); }
-  { Case c{"height -32768", base()}; c.layout.height = -32768; c.layout.rows.clear(); cases.push_back(c); }
-  { Case c{"stride 4100", numbered_rows(1366, 1)}; cases.push_back(c); }
-  { Case c{"8-bit stride 4100", base()}; c.layout.bits = 8; c.layout.width = 4097; c.layout.rows.clear(); cases.push_back(c); }
+  { Case c{"RLE", base(), {FaultKind::Compression, 1}}; c.layout.compression = 1; cases.push_back(c); }
+  { Case c{"core header", base(), {FaultKind::HeaderSize, 12}}; c.layout.info_size = 12; cases.push_back(c); }
+  { Case c{"width 0", base(), {FaultKind::Size}}; c.layout.width = 0; c.layout.rows.clear(); cases.push_back(c); }
+  { Case c{"height 0", base(), {FaultKind::Size}}; c.layout.height = 0; c.layout.rows.clear(); cases.push_back(c); }
+  { Case c{"width 32768", base(), {FaultKind::Size}}; c.layout.width = 32768; c.layout.bits = 8; c.layout.rows.clear(); cases.push_back(c); }
+  { Case c{"height -32768", base(), {FaultKind::Size}}; c.layout.height = -32768; c.layout.rows.clear(); cases.push_back(c); }
+  { Case c{"stride 4100", numbered_rows(1366, 1), {FaultKind::RowTooLong, 4100, 4096}}; cases.push_back(c); }
+  { Case c{"8-bit stride 4100", base(), {FaultKind::RowTooLong, 4100, 4096}}; c.layout.bits = 8; c.layout.width = 4097; c.layout.rows.clear(); cases.push_back(c); }
+  { Case c{"headers cut off", base(), {FaultKind::Truncated}}; c.layout.drop_tail = 60; cases.push_back(c); }
   for (const Case& c : cases) {
     write_bytes(path("bad.dat"), make_bmp(c.layout));
-    EXPECT_EQ(picture_open(path("bad.dat").c_str()), nullptr) << c.what;
+    PictureFault why;
+    EXPECT_EQ(picture_open(path("bad.dat").c_str(), &why), nullptr) << c.what;
+    EXPECT_EQ(why, c.why) << c.what;
   }
 }
 

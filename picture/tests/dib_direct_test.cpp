@@ -47,6 +47,36 @@ TEST_F(DirectRows, GiveTheBitmapOfTheRowInterface) {
   EXPECT_TRUE(std::equal(a, a + direct->SizeImage(), static_cast<const uint8_t*>(rows->GetBits())));
 }
 
+// A PPM picture whose maximum is not 255 has its samples scaled, so its rows go
+// through the row interface: both loadings give the scaled colours.
+TEST_F(DirectRows, ScaledSamplesAreNotReadStraight) {
+  struct File {
+    std::string header;
+    std::vector<uint8_t> samples;
+    uint32_t first;  // the first pixel, scaled
+  };
+  const File files[] = {
+      {"P6 2 1 65535\n", {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x00, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, make_pixel(255, 0, 128)},
+      {"P6 2 1 15\n", {15, 0, 8, 1, 2, 3}, make_pixel(255, 0, 136)},
+  };
+  for (const auto& [header, samples, first] : files) {
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    bytes.insert(bytes.end(), samples.begin(), samples.end());
+    write_bytes(path("s.ppm"), bytes);
+    Picture p;
+    ASSERT_TRUE(read_picture(path("s.ppm"), p)) << header;
+    for (bool by_rows : {false, true}) {
+      auto dib = load(path("s.ppm"), by_rows);
+      ASSERT_NE(dib, nullptr) << header;
+      for (int x = 0; x < 2; ++x) {
+        owl::RGBQUAD c = dib->PixelColor(x, 0);
+        EXPECT_EQ(make_pixel(c.rgbRed, c.rgbGreen, c.rgbBlue), p.at(x, 0)) << header << by_rows;
+      }
+    }
+    EXPECT_EQ(p.at(0, 0), first) << header;
+  }
+}
+
 // The direct read writes the bitmap's bits over whatever the memory held: row padding
 // comes out zero even when the allocation reuses memory full of other bytes.
 TEST_F(DirectRows, RowPaddingIsZeroWhateverTheMemoryHeld) {

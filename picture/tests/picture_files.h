@@ -8,8 +8,16 @@
 #include <vector>
 
 #include "picture/picture.h"
+#include "picture/tests/picture_test_support.h"
 
 namespace format_test {
+
+// Why picture_open refuses a file (kind None when it opens it).
+inline picture::PictureFault refusal_of(const std::string& name) {
+  picture::PictureFault why;
+  if (picture::PictureFile* p = picture::picture_open(name.c_str(), &why)) picture::picture_close(p);
+  return why;
+}
 
 struct Picture {
   int width = 0, height = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "picture/bmp_format.h"
@@ -72,14 +73,80 @@ TEST_F(PictureLibrary, OtherNamesBecome24BitBitmapsTopRowLast) {
   EXPECT_EQ(dib->PixelColor(254, 1).rgbRed, pixel_red(wide.at(254, 1)));
 }
 
-TEST_F(PictureLibrary, OpenFindsNothingForUnknownOrMissingFiles) {
-  write_bytes(path("text.txt"), {'h', 'e', 'l', 'l', 'o'});
-  write_bytes(path("empty.bmp"), {});
-  for (const char* name : {"text.txt", "empty.bmp", "missing.pic"})
-    EXPECT_EQ(picture_open(path(name).c_str()), nullptr) << name;
+TEST_F(PictureLibrary, OpenFindsNothingForUnknownOrMissingFilesAndSaysWhy) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    PictureFault why;
+  };
+  std::string fff0(1024, '\0');
+  fff0.replace(0, 4, "\xFF\xFF\xFF\xF0");
+  fff0.replace(20, 8, "10010001");
+  const Case cases[] = {
+      {"text.txt", "hello", {FaultKind::UnknownFormat}},
+      {"empty.bmp", "", {FaultKind::UnknownFormat}},
+      {"ascii.ppm", "P3 1 1 255\n1 2 3\n", {FaultKind::NetpbmKind, 3}},
+      {"grey.pgm", "P5 1 1 255\n\x07", {FaultKind::NetpbmKind, 5}},
+      {"bits.pbm", "P4\n8 1\n\xAA", {FaultKind::NetpbmKind, 4}},
+      {"any.pam", "P7\nWIDTH 1\n", {FaultKind::NetpbmKind, 7}},
+      {"raw.pnm", "P6 1 1 255\n\x01\x02\x03", {FaultKind::PpmName, 6}},
+      {"lone.rgb", "\x01\x02\x03", {FaultKind::RgbSideFile}},
+      {"broken.pic", "image mod non pxn 1 1\x1A", {FaultKind::BadHeader}},
+      {"x68.dat", "PIC/MM\x1A", {FaultKind::BadHeader}},
+      {"wide.dat", fff0, {FaultKind::RowTooLong, 4 * 4097, 4 * 4096}},
+  };
+  for (const Case& c : cases) {
+    write_bytes(path(c.name), std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+    PictureFault why;
+    EXPECT_EQ(picture_open(path(c.name).c_str(), &why), nullptr) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+  }
+  PictureFault why;
+  EXPECT_EQ(picture_open(path("missing.pic").c_str(), &why), nullptr);
+  EXPECT_EQ(why, PictureFault{FaultKind::CannotOpen});
+  EXPECT_EQ(picture_open(dir.c_str(), &why), nullptr);  // a folder
+  EXPECT_EQ(why, PictureFault{FaultKind::CannotOpen});
   std::string long_name = path(std::string(128 - path("").size(), 'x'));
   write_bytes(long_name, make_bmp(eight_bit_bmp()));
-  EXPECT_EQ(picture_open(long_name.c_str()), nullptr);  // 128 characters: more than the name holds
+  EXPECT_EQ(picture_open(long_name.c_str(), &why), nullptr);  // 128 characters: more than the name holds
+  EXPECT_EQ(why, (PictureFault{FaultKind::NameTooLong, 127}));
+}
+
+// What load_picture_dib reports: the bitmap class for names ending in ".BMP", else the
+// handler and its subkind; and why a file is refused, also when a row fails.
+TEST_F(PictureLibrary, LoadingReportsWhatReadTheFileOrWhyNot) {
+  write_bytes(path("a.BMP"), make_bmp(eight_bit_bmp()));
+  write_bytes(path("a.dat"), make_bmp(eight_bit_bmp()));
+  BmpLayout cut = eight_bit_bmp();
+  cut.drop_tail = 4;  // the top row is missing
+  write_bytes(path("cut.dat"), make_bmp(cut));
+  write_bytes(path("cut.bmp"), make_bmp(cut));
+  BmpLayout rle = eight_bit_bmp();
+  rle.compression = 1;
+  write_bytes(path("rle.bmp"), make_bmp(rle));
+  struct Case {
+    const char* name;
+    bool loads;
+    const PictureHandler* handler;
+    int16_t subkind;
+    PictureFault why;
+  };
+  const Case cases[] = {
+      {"a.BMP", true, nullptr, 0, {}},
+      {"a.dat", true, &bmp_handler, 1, {}},
+      {"cut.dat", false, &bmp_handler, 1, {FaultKind::RowFailed, 1}},
+      {"cut.bmp", false, nullptr, 0, {FaultKind::Truncated}},
+      {"rle.bmp", false, nullptr, 0, {FaultKind::Compression, 1}},
+      {"missing.bmp", false, nullptr, 0, {FaultKind::CannotOpen}},
+  };
+  for (const Case& c : cases) {
+    LoadReport report;
+    std::unique_ptr<owl::TDib> dib(load_picture_dib(path(c.name).c_str(), report));
+    EXPECT_EQ(dib != nullptr, c.loads) << c.name;
+    EXPECT_EQ(report.handler, c.handler) << c.name;
+    EXPECT_EQ(report.subkind, c.subkind) << c.name;
+    EXPECT_EQ(report.fault, c.why) << c.name;
+  }
 }
 
 TEST_F(PictureLibrary, CreatePicksTheHandlerByExtension) {
@@ -89,8 +156,10 @@ TEST_F(PictureLibrary, CreatePicksTheHandlerByExtension) {
   };
   for (const Case& c : {Case{"out.Bmp", &bmp_handler}, Case{"out.bmpx", &bmp_handler}, Case{"x.y.BMP", &bmp_handler},
                         Case{"out.b", nullptr}, Case{"out", nullptr}, Case{"out.", nullptr}}) {
-    PictureFile* f = picture_create(path(c.name).c_str(), 4, 4, 0);
+    PictureFault why;
+    PictureFile* f = picture_create(path(c.name).c_str(), 4, 4, 0, &why);
     EXPECT_EQ(f ? f->handler : nullptr, c.handler) << c.name;
+    EXPECT_EQ(why.kind, c.handler ? FaultKind::None : FaultKind::NoWriter) << c.name;
     if (f) {
       EXPECT_EQ(f->subkind, 0);
       EXPECT_EQ(f->mode, 1);
@@ -102,6 +171,22 @@ TEST_F(PictureLibrary, CreatePicksTheHandlerByExtension) {
   }
   EXPECT_EQ(picture_create(path("big.bmp").c_str(), 32768, 1, 0), nullptr);
   EXPECT_EQ(picture_create(path("none.bmp").c_str(), 0, 1, 0), nullptr);
+  // Why a picture cannot be created: its size, a row its writer cannot hold, the folder.
+  struct Refused {
+    const char* name;
+    int width, option;
+    PictureFault why;
+  };
+  for (const Refused& c : {Refused{"none.bmp", 0, 0, {FaultKind::Size}},
+                           Refused{"wide.ppm", 2000, 0, {FaultKind::RowTooLong, 6000, 4096}},
+                           Refused{"wide.rgb", 1366, 0, {FaultKind::RowTooLong, 4098, 4096}},
+                           Refused{"wide.bmp", 1366, 0, {FaultKind::RowTooLong, 4100, 4096}},
+                           Refused{"wide8.bmp", 4097, 1, {FaultKind::RowTooLong, 4100, 4096}},
+                           Refused{"nodir/a.bmp", 4, 0, {FaultKind::CannotCreate, ENOENT}}}) {
+    PictureFault why;
+    EXPECT_EQ(picture_create(path(c.name).c_str(), c.width, 1, c.option, &why), nullptr) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+  }
 }
 
 }  // namespace

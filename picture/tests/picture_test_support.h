@@ -12,6 +12,12 @@
 #include "picture/picture.h"
 #include "tests/e2e/e2e_support.h"
 
+namespace picture {
+inline void PrintTo(const PictureFault& f, std::ostream* os) {
+  *os << "{kind " << int(f.kind) << ", value " << f.value << ", limit " << f.limit << "}";
+}
+}  // namespace picture
+
 namespace picture_test {
 
 using namespace picture;

@@ -92,24 +92,32 @@ TEST_F(RgbPpmTest, ReadsPpmHeaders) {
   struct Case {
     const char* what;
     std::string header;
-    int width, height;  // 0: refused
+    int width, height;  // 0: refused, for the reason given
+    picture::FaultKind why = picture::FaultKind::None;
+    long value = 0;
   };
+  using picture::FaultKind;
   const std::vector<Case> cases = {
       {"four lines with a comment", "P6\n# made by hand\n4 3\n255\n", 4, 3},
       {"comments and tabs anywhere", "P6#x\n\t4#y\n 3\r\n#z\n255 ", 4, 3},
-      {"maximum 65535 still one byte per sample", "P6 4 3 65535\n", 4, 3},
+      {"a comment right after the maximum ends with its line", "P6 4 3 255#c 1 2\n", 4, 3},
+      {"or at a carriage return", "P6 4 3 255#c\r", 4, 3},
       {"a blank after the maximum is the one byte", "P6 4 3 255\n\n", 4, 3},
-      {"no maximum", "P6 4 3", 0, 0},
-      {"height missing", "P6 4 # 3 255\n", 0, 0},
-      {"width 0", "P6 0 3 255\n", 0, 0},
-      {"height too large", "P6 4 40000 255\n", 0, 0},
-      {"a number that would wrap", "P6 4294967300 3 255\n", 0, 0},
+      {"no maximum", "P6 4 3", 0, 0, FaultKind::BadHeader},
+      {"height missing", "P6 4 # 3 255\n", 0, 0, FaultKind::BadHeader},
+      {"width 0", "P6 0 3 255\n", 0, 0, FaultKind::Size},
+      {"height too large", "P6 4 40000 255\n", 0, 0, FaultKind::Size},
+      {"a number that would wrap", "P6 4294967300 3 255\n", 0, 0, FaultKind::Size},
+      {"maximum 0", "P6 4 3 0\n", 0, 0, FaultKind::PpmMaximum, 0},
+      {"maximum 65536", "P6 4 3 65536\n", 0, 0, FaultKind::PpmMaximum, 65536},
+      {"maximum 400000", "P6 4 3 400000\n", 0, 0, FaultKind::PpmMaximum, 65536},
   };
   for (const auto& c : cases) {
     Picture p;
     std::string name = write("h.ppm", c.header + pixels(12));
     bool opened = format_test::read_picture(name, p);
     EXPECT_EQ(opened, c.width != 0) << c.what;
+    EXPECT_EQ(format_test::refusal_of(name), (picture::PictureFault{c.why, c.value})) << c.what;
     if (!opened || !c.width) continue;
     EXPECT_EQ(p.width, c.width) << c.what;
     EXPECT_EQ(p.height, c.height) << c.what;
@@ -120,12 +128,50 @@ TEST_F(RgbPpmTest, ReadsPpmHeaders) {
   Picture p;
   std::string h = "P6 1361 1 255\n";  // 14 bytes: 4,082 bytes are left, 1,360 pixels
   EXPECT_FALSE(format_test::read_picture(write("w.ppm", h + pixels(1361)), p));
+  EXPECT_EQ(format_test::refusal_of(path("w.ppm")), (picture::PictureFault{picture::FaultKind::RowTooLong, 4083, 4082}));
+  h = "P6 681 1 65535\n";  // two bytes a sample: 4,086 bytes, 4,081 left
+  EXPECT_EQ(format_test::refusal_of(write("w.ppm", h + pixels(1362))),
+            (picture::PictureFault{picture::FaultKind::RowTooLong, 4086, 4081}));
   h = "P6 1360 1 255\n";
   EXPECT_TRUE(format_test::read_picture(write("w.ppm", h + pixels(1360)), p));
   EXPECT_EQ(p.rows[0][1359], pixel_at(1359));
   // Not P6, or another extension: not this handler's.
   EXPECT_FALSE(format_test::read_picture(write("p3.ppm", "P3 1 1 255\n1 2 3\n"), p));
   EXPECT_FALSE(format_test::read_picture(write("x.pnm", "P6 1 1 255\n123"), p));
+}
+
+// Samples are scaled from 0..maximum to 0..255, to the nearest value with halves going
+// up: one byte a sample up to a maximum of 255, two bytes (most significant first) above
+// it. A sample above the maximum gives 255.
+TEST_F(RgbPpmTest, MaximumValueScalesSamples) {
+  struct Case {
+    const char* max;
+    std::string samples;  // two pixels
+    uint32_t first, second;
+  };
+  using std::string_literals::operator""s;
+  const Case cases[] = {
+      {"1", "\x00\x01\x01\x01\x00\x02"s, pixel(0, 255, 255), pixel(255, 0, 255)},
+      {"15", "\x0F\x07\x08\x01\x00\x10"s, pixel(255, 119, 136), pixel(17, 0, 255)},
+      {"255", "\x01\x02\x03\xFE\xFF\x00"s, pixel(1, 2, 3), pixel(254, 255, 0)},
+      {"256", "\x01\x00\x00\x80\x00\x01\x01\x01\x00\x00\x00\xFF"s, pixel(255, 128, 1), pixel(255, 0, 254)},
+      {"65535", "\xFF\xFF\x00\x00\x80\x00\x00\x80\x00\x81\x12\x34"s, pixel(255, 0, 128), pixel(0, 1, 18)},
+  };
+  for (const Case& c : cases) {
+    Picture p;
+    ASSERT_TRUE(format_test::read_picture(write("m.ppm", "P6 2 1 "s + c.max + "\n" + c.samples), p)) << c.max;
+    EXPECT_EQ(p.ok, std::vector<bool>{true}) << c.max;
+    EXPECT_EQ(p.rows[0], (std::vector<uint32_t>{c.first, c.second})) << c.max;
+  }
+  // 16-bit rows are read across refills of the buffer like 8-bit ones.
+  std::string data;
+  for (int i = 0; i < 600 * 5; ++i) data += std::string{char(i % 7), char(i % 256)};
+  Picture p;
+  ASSERT_TRUE(format_test::read_picture(write("r.ppm", "P6 500 2 65535\n" + data), p));
+  EXPECT_EQ(p.ok, (std::vector<bool>{true, true}));
+  EXPECT_EQ(p.rows[1][499], pixel(picture::ppm_scale(2997 % 7 * 256 + 2997 % 256, 65535),
+                                  picture::ppm_scale(2998 % 7 * 256 + 2998 % 256, 65535),
+                                  picture::ppm_scale(2999 % 7 * 256 + 2999 % 256, 65535)));
 }
 
 TEST_F(RgbPpmTest, RowsFailWhereTheDataEnds) {

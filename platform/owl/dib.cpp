@@ -43,11 +43,13 @@ void put_le(uint8_t* p, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+[[noreturn]] void refuse(DibFault fault, const char* what, long value = 0) { throw TXDib(fault, value, what); }
+
 }  // namespace
 
 TDib::TDib(const char* name) {
   FileCloser file{dos::open_existing(name, "rb")};
-  if (!file.f) throw TXOwl("cannot open bitmap file");
+  if (!file.f) refuse(DibFault::CannotOpen, "cannot open bitmap file");
   Read(file.f);
 }
 
@@ -55,40 +57,47 @@ TDib::TDib(const uint8_t* data, size_t size) {
   // fmemopen refuses a zero size; an empty file fails the header read all the same.
   static const uint8_t kNothing = 0;
   FileCloser file{fmemopen(const_cast<uint8_t*>(size ? data : &kNothing), size ? size : 1, "rb")};
-  if (!file.f) throw TXOwl("cannot read bitmap");
-  if (!size) throw TXOwl("not a bitmap file");
+  if (!file.f) refuse(DibFault::Unreadable, "cannot read bitmap");
+  if (!size) refuse(DibFault::NotBitmap, "not a bitmap file");
   Read(file.f);
 }
 
 void TDib::Read(FILE* f) {
-  if (std::fseek(f, 0, SEEK_END) != 0) throw TXOwl("cannot read bitmap file");
+  if (std::fseek(f, 0, SEEK_END) != 0) refuse(DibFault::Unreadable, "cannot read bitmap file");
   long file_size = std::ftell(f);
-  if (file_size < 0 || std::fseek(f, 0, SEEK_SET) != 0) throw TXOwl("cannot read bitmap file");
+  if (file_size < 0 || std::fseek(f, 0, SEEK_SET) != 0) refuse(DibFault::Unreadable, "cannot read bitmap file");
 
   uint8_t head[kFileHeaderBytes + kInfoHeaderBytes];
-  if (!read_exact(f, head, sizeof head) || head[0] != 'B' || head[1] != 'M')
-    throw TXOwl("not a bitmap file");
+  size_t got = std::fread(head, 1, sizeof head, f);
+  if (std::ferror(f)) refuse(DibFault::Unreadable, "cannot read bitmap file");
+  if (got < 2 || head[0] != 'B' || head[1] != 'M') refuse(DibFault::NotBitmap, "not a bitmap file");
+  // The 12-byte core header lays its fields out otherwise; the longer ones (BITMAPV4,
+  // V5) begin with the 40-byte one.
+  if (got >= kFileHeaderBytes + 4 && dos::get_u32le(head + kFileHeaderBytes) < kInfoHeaderBytes)
+    refuse(DibFault::HeaderSize, "unsupported bitmap header", long{dos::get_u32le(head + kFileHeaderBytes)});
+  if (got < sizeof head) refuse(DibFault::Truncated, "truncated bitmap header");
   uint32_t bits_offset = dos::get_u32le(head + 10);
   BITMAPINFOHEADER h = parse_info_header(head + kFileHeaderBytes);
-  if (h.biSize != kInfoHeaderBytes) throw TXOwl("unsupported bitmap header");
-  if (h.biCompression != 0) throw TXOwl("compressed bitmap");
+  if (h.biCompression != 0) refuse(DibFault::Compression, "compressed bitmap", long{h.biCompression});
   int bits = h.biBitCount;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) throw TXOwl("unsupported bit depth");
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) refuse(DibFault::Depth, "unsupported bit depth", bits);
   long width = h.biWidth;
   long long signed_height = h.biHeight;
   long long rows = signed_height < 0 ? -signed_height : signed_height;
-  if (width < 1 || width > kMaxSide || rows < 1 || rows > kMaxSide) throw TXOwl("bad bitmap size");
+  if (width < 1 || width > kMaxSide || rows < 1 || rows > kMaxSide) refuse(DibFault::Size, "bad bitmap size");
 
   uint32_t colours = h.biClrUsed;
   if (bits <= 8) {
     uint32_t most = 1u << bits;
     if (colours == 0) colours = most;
-    if (colours > most) throw TXOwl("bad colour count");
+    if (colours > most) refuse(DibFault::ColourCount, "bad colour count", long{colours});
   } else if (colours > 256) {
-    throw TXOwl("bad colour count");
+    refuse(DibFault::ColourCount, "bad colour count", long{colours});
   }
-  size_t table_end = kFileHeaderBytes + kInfoHeaderBytes + 4 * size_t{colours};
-  if (table_end > static_cast<unsigned long>(file_size)) throw TXOwl("truncated colour table");
+  // The colour table follows the info header, whatever its size.
+  size_t table_at = kFileHeaderBytes + size_t{h.biSize};
+  size_t table_end = table_at + 4 * size_t{colours};
+  if (table_end > static_cast<unsigned long>(file_size)) refuse(DibFault::Truncated, "truncated colour table");
 
   // Bits start where the file header says; an offset inside the headers is taken as
   // "directly after the colour table".
@@ -99,10 +108,11 @@ void TDib::Read(FILE* f) {
   // The file must hold every pixel; only the last row's padding may be missing.
   size_t needed = stride * static_cast<size_t>(rows - 1) + row_bytes;
   size_t available = static_cast<size_t>(file_size) > offset ? static_cast<size_t>(file_size) - offset : 0;
-  if (available < needed) throw TXOwl("truncated bitmap bits");
+  if (available < needed) refuse(DibFault::Truncated, "truncated bitmap bits");
 
   uint8_t raw[4 * 256];
-  if (!read_exact(f, raw, 4 * size_t{colours})) throw TXOwl("cannot read colour table");
+  if (std::fseek(f, static_cast<long>(table_at), SEEK_SET) != 0 || !read_exact(f, raw, 4 * size_t{colours}))
+    refuse(DibFault::Unreadable, "cannot read colour table");
   colors_.resize(colours);
   for (uint32_t i = 0; i < colours; ++i) {
     colors_[i].rgbBlue = raw[4 * i];
@@ -114,9 +124,10 @@ void TDib::Read(FILE* f) {
   bits_.resize(total);
   size_t take = total < available ? total : available;
   if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0 || !read_exact(f, bits_.data(), take))
-    throw TXOwl("cannot read bitmap bits");
+    refuse(DibFault::Unreadable, "cannot read bitmap bits");
   std::fill(bits_.begin() + static_cast<std::ptrdiff_t>(take), bits_.end(), uint8_t{0});
   info_ = h;
+  info_.biSize = kInfoHeaderBytes;  // the header kept is the 40-byte one
   stride_ = stride;
   usage_ = DIB_RGB_COLORS;
 }

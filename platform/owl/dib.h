@@ -22,6 +22,27 @@ class TXOwl : public std::runtime_error {
   explicit TXOwl(const std::string& what) : std::runtime_error(what) {}
 };
 
+// Why the BMP reader refuses a file, with the number it concerns.
+enum class DibFault : uint8_t {
+  CannotOpen,   // missing, or no regular file
+  Unreadable,   // a read or seek of the file failed
+  NotBitmap,    // no "BM" at the start
+  Truncated,    // the file ends inside its headers, colour table or pixels
+  HeaderSize,   // value: the info header's size
+  Compression,  // value: the compression
+  Depth,        // value: the bits per pixel
+  Size,         // width or height outside 1..32767
+  ColourCount,  // value: the colour table's entries
+};
+
+// The exception the BMP reader raises.
+class TXDib : public TXOwl {
+ public:
+  TXDib(DibFault fault, long value, const std::string& what) : TXOwl(what), fault(fault), value(value) {}
+  DibFault fault;
+  long value;
+};
+
 struct BITMAPINFOHEADER {
   uint32_t biSize = 40;
   int32_t biWidth = 0;
@@ -75,9 +96,11 @@ constexpr uint16_t DIB_PAL_COLORS = 1;
 
 class TDib {
  public:
-  // Reads an uncompressed BMP file with the 40-byte info header at 1, 4, 8 or 24 bits
-  // per pixel, bottom-up or top-down, at its own depth; biClrUsed colour-table entries
-  // (2^bits when 0). Raises TXOwl for any other file or one that cannot be read.
+  // Reads an uncompressed BMP file at 1, 4, 8 or 24 bits per pixel, bottom-up or
+  // top-down, at its own depth: an info header of 40 bytes or longer (BITMAPV4 and V5
+  // begin with the 40-byte one, which the bitmap keeps), biClrUsed colour-table entries
+  // after it (2^bits when 0), the pixels from bfOffBits. Raises TXDib for any other file
+  // or one that cannot be read.
   explicit TDib(const char* name);
   // An empty (zeroed) bitmap. A colour count above 256 makes a 24-bit bitmap without a
   // colour table (the movie converter asks for 32767 and DIB_RGB_COLORS); 256, 16 or 2

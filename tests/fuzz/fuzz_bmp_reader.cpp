@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the BMP handler as a picture file: probe, open and every row,
-// also those after a row that failed. Refusing the file or a row is a defined outcome.
+// also those after a row that failed. Refusing the file (with its reason) or a row is a
+// defined outcome.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (!file) return 0;
   picture::PictureFile picture;
-  if (!picture::bmp_probe(&picture, file, first_bytes) || !picture::bmp_open(&picture, file, 0)) {
+  if (!picture::bmp_probe(&picture, file, first_bytes)) {
+    std::fclose(file);
+    return 0;
+  }
+  if (!picture::bmp_open(&picture, file, 0)) {
+    if (picture.fault.kind == picture::FaultKind::None) std::abort();  // every refusal says why
     std::fclose(file);
     return 0;
   }

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the bitmap class's BMP reader, then reads every pixel of a
-// bitmap it accepts. Refusing the file (TXOwl) is a defined outcome.
+// bitmap it accepts. Refusing the file with its reason (TXDib) is a defined outcome.
 #include <cstdint>
 #include <cstdlib>
 
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int y = 0; y < dib.Height(); ++y)
       for (int x = 0; x < dib.Width(); ++x) sum += dib.PixelColor(x, y).rgbGreen;
     (void)sum;
-  } catch (const owl::TXOwl&) {
+  } catch (const owl::TXDib&) {
   }
   return 0;
 }

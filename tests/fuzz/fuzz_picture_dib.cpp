@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       write_file(name, data + 1, size - 1);
       break;
   }
-  std::unique_ptr<owl::TDib> dib(picture::load_picture_dib(name.c_str()));
+  picture::LoadReport report;
+  std::unique_ptr<owl::TDib> dib(picture::load_picture_dib(name.c_str(), report));
   if (dib && (dib->BitsPixel() != 24 || dib->SizeImage() != dib->Stride() * size_t(dib->Height()))) std::abort();
+  if (!dib && report.fault.kind == picture::FaultKind::None) std::abort();  // every refusal says why
   return 0;
 }

@@ -1,6 +1,7 @@
 // Shared scaffold of the picture reader fuzz targets: writes the input as a picture file
-// (and its side file) in the scratch folder, opens it through the handler table and reads
-// every row into a buffer with guard words on both sides, which must stay untouched.
+// (and its side file) in the scratch folder, opens it through the handler table (a
+// refusal must give its reason) and reads every row into a buffer with guard words on
+// both sides, which must stay untouched.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -26,8 +27,13 @@ inline void write_file(const char* name, const uint8_t* data, size_t size) {
 // Opens the picture and reads its rows; pictures of more than 256K pixels read their
 // first 8 rows only, so that one input stays quick.
 inline void read_all(const char* name, const picture::PictureHandler* expected = nullptr) {
-  picture::PictureFile* p = picture::picture_open(path(name).c_str());
-  if (!p) return;
+  picture::PictureFault why;
+  picture::PictureFile* p = picture::picture_open(path(name).c_str(), &why);
+  if (!p) {
+    if (why.kind == picture::FaultKind::None) std::abort();  // every refusal says why
+    return;
+  }
+  if (why.kind != picture::FaultKind::None) std::abort();
   if (p->width < 1 || p->height < 1 || (expected && p->handler != expected)) std::abort();
   constexpr uint32_t kGuard = 0xA5A5A5A5;
   constexpr size_t kPad = 8;

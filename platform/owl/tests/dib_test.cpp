@@ -88,7 +88,43 @@ TEST(TDib, MissingLastRowPaddingStillLoads) {
   EXPECT_EQ(dib.PixelColor(0, 1).rgbBlue, 4);
 }
 
-TEST(TDib, RefusesWhatItCannotRead) {
+// The longer info headers (BITMAPV4, V5) begin with the 40-byte one: the colour table
+// follows the whole header and the pixels start where bfOffBits says, past a gap too.
+TEST(TDib, ReadsLongerInfoHeaders) {
+  for (uint32_t info_size : {52u, 108u, 124u}) {
+    SCOPED_TRACE(info_size);
+    BmpLayout eight;
+    eight.width = 3;
+    eight.height = -2;
+    eight.bits = 8;
+    eight.info_size = info_size;
+    eight.clr_used = 2;
+    eight.palette = {0x102030, 0xA0B0C0};
+    eight.rows = {{1, 0, 1}, {0, 0, 1}};
+    owl::TDib dib = from(make_bmp(eight));
+    EXPECT_EQ(dib.BitsPixel(), 8);
+    EXPECT_EQ(dib.GetInfoHeader()->biSize, 40u);  // the header kept
+    EXPECT_EQ(dib.PixelColor(0, 0).rgbRed, 0xA0);
+    EXPECT_EQ(dib.PixelColor(1, 0).rgbRed, 0x10);
+    EXPECT_EQ(dib.PixelColor(2, 1).rgbBlue, 0xC0);
+
+    BmpLayout rgb;
+    rgb.width = 2;
+    rgb.height = 2;
+    rgb.info_size = info_size;
+    rgb.rows = {bmp_test::bgr_row(2, 1, 2, 3), bmp_test::bgr_row(2, 4, 5, 6)};
+    std::vector<uint8_t> bytes = make_bmp(rgb);
+    const size_t at = 14 + info_size;
+    bytes.insert(bytes.begin() + long(at), 100, 0x5A);  // a gap before the pixels
+    bytes[10] = uint8_t(at + 100);  // bfOffBits: below 256 here
+    dib = from(bytes);
+    EXPECT_EQ(dib.BitsPixel(), 24);
+    EXPECT_EQ(dib.PixelColor(1, 0).rgbBlue, 1);
+    EXPECT_EQ(dib.PixelColor(0, 1).rgbRed, 6);
+  }
+}
+
+TEST(TDib, RefusesWhatItCannotReadAndSaysWhy) {
   auto layout = [] {
     BmpLayout s;
     s.width = 2;
@@ -96,22 +132,39 @@ TEST(TDib, RefusesWhatItCannotRead) {
     s.rows = {bmp_test::bgr_row(2, 0, 0, 0), bmp_test::bgr_row(2, 0, 0, 0)};
     return s;
   };
-  std::vector<std::pair<const char*, std::vector<uint8_t>>> bad;
-  { auto s = layout(); s.bits = 16; bad.push_back({"16 bits", make_bmp(s)}); }
-  { auto s = layout(); s.bits = 32; bad.push_back({"32 bits", make_bmp(s)}); }
-  { auto s = layout(); s.compression = 1; bad.push_back({"RLE", make_bmp(s)}); }
-  { auto s = layout(); s.info_size = 12; bad.push_back({"core header", make_bmp(s)}); }
-  { auto s = layout(); s.info_size = 108; bad.push_back({"v4 header", make_bmp(s)}); }
-  { auto s = layout(); s.width = 0; s.rows.clear(); bad.push_back({"width 0", make_bmp(s)}); }
-  { auto s = layout(); s.height = 0; s.rows.clear(); bad.push_back({"height 0", make_bmp(s)}); }
-  { auto s = layout(); s.width = 40000; s.rows.clear(); bad.push_back({"width 40000", make_bmp(s)}); }
-  { auto s = layout(); s.height = -40000; s.rows.clear(); bad.push_back({"height -40000", make_bmp(s)}); }
-  { auto s = layout(); s.drop_tail = 3; bad.push_back({"last pixel missing", make_bmp(s)}); }
-  { auto s = layout(); s.bits = 8; s.clr_used = 300; bad.push_back({"too many colours", make_bmp(s)}); }
-  { auto s = layout(); s.bits = 8; s.palette = {0}; bad.push_back({"table past end", make_bmp(s)}); }
-  { auto s = layout(); auto b = make_bmp(s); b[0] = 'X'; bad.push_back({"no BM", b}); }
-  bad.push_back({"empty", {}});
-  for (const auto& [what, bytes] : bad) EXPECT_THROW(from(bytes), owl::TXOwl) << what;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    owl::DibFault fault;
+    long value = 0;
+  };
+  using owl::DibFault;
+  std::vector<Case> bad;
+  { auto s = layout(); s.bits = 16; bad.push_back({"16 bits", make_bmp(s), DibFault::Depth, 16}); }
+  { auto s = layout(); s.bits = 32; bad.push_back({"32 bits", make_bmp(s), DibFault::Depth, 32}); }
+  { auto s = layout(); s.compression = 1; bad.push_back({"RLE", make_bmp(s), DibFault::Compression, 1}); }
+  { auto s = layout(); s.info_size = 12; bad.push_back({"core header", make_bmp(s), DibFault::HeaderSize, 12}); }
+  { auto s = layout(); s.width = 0; s.rows.clear(); bad.push_back({"width 0", make_bmp(s), DibFault::Size}); }
+  { auto s = layout(); s.height = 0; s.rows.clear(); bad.push_back({"height 0", make_bmp(s), DibFault::Size}); }
+  { auto s = layout(); s.width = 40000; s.rows.clear(); bad.push_back({"width 40000", make_bmp(s), DibFault::Size}); }
+  { auto s = layout(); s.height = -40000; s.rows.clear(); bad.push_back({"height -40000", make_bmp(s), DibFault::Size}); }
+  { auto s = layout(); s.drop_tail = 3; bad.push_back({"last pixel missing", make_bmp(s), DibFault::Truncated}); }
+  { auto s = layout(); s.bits = 8; s.clr_used = 300; bad.push_back({"too many colours", make_bmp(s), DibFault::ColourCount, 300}); }
+  { auto s = layout(); s.bits = 8; s.palette = {0}; bad.push_back({"table past end", make_bmp(s), DibFault::Truncated}); }
+  { auto b = make_bmp(layout()); b[15] = 0x10; bad.push_back({"header past end", b, DibFault::Truncated}); }
+  { auto s = layout(); auto b = make_bmp(s); b[0] = 'X'; bad.push_back({"no BM", b, DibFault::NotBitmap}); }
+  { auto s = layout(); auto b = make_bmp(s); b.resize(30); bad.push_back({"headers cut off", b, DibFault::Truncated}); }
+  bad.push_back({"empty", {}, DibFault::NotBitmap});
+  for (const auto& c : bad) {
+    try {
+      from(c.bytes);
+      ADD_FAILURE() << c.what << " was read";
+    } catch (const owl::TXDib& e) {
+      EXPECT_EQ(e.fault, c.fault) << c.what;
+      EXPECT_EQ(e.value, c.value) << c.what;
+    }
+  }
+  EXPECT_THROW(owl::TDib("/nonexistent/x.bmp"), owl::TXDib);
 }
 
 }  // namespace
