@@ -12,6 +12,7 @@
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
+#include <FL/filename.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -42,6 +43,8 @@ namespace {
 constexpr Fl_Fontsize kUiTextSize = 14;
 constexpr Fl_Fontsize kDialogTextSize = 12;
 constexpr Fl_Fontsize kClientTextSize = 16;  // the height of the system font
+// The longest whole name FLTK's file chooser hands out for certain uncut.
+constexpr size_t kChooserNameMax = FL_PATH_MAX - 2;
 // Message texts longer than this are shown in a field of this size.
 constexpr size_t kLongBoxText = 400;
 constexpr int kLongBoxWidth = 480, kLongBoxHeight = 160;
@@ -624,8 +627,10 @@ bool FltkBackend::FileDialog(TWindow*, TOpenSaveData& data, bool save) {
     std::string name = relative_to(chosen, here);
     if (save) name = with_default_extension(name, data.default_ext);
     preset = name;
-    if (name.size() > data.max_path) {
-      ask(format_count(msg::kNameTooLong, data.max_path), title, false);
+    // The chooser hands out its whole (absolute) name in a buffer of FL_PATH_MAX bytes:
+    // one that fills it may have been cut, so the chooser's limit is below that.
+    if (name.size() > data.max_path || std::strlen(chosen) > kChooserNameMax) {
+      ask(format_count(msg::kNameTooLong, std::min(data.max_path, kChooserNameMax)), title, false);
       continue;
     }
     if ((data.flags & OFN_FILEMUSTEXIST) && !file_exists(name)) {
