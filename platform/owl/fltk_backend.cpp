@@ -494,6 +494,11 @@ void FltkBackend::SyncGeometry() {
 
 void FltkBackend::Deliver(TApplication& app) {
   while (!pending_.empty()) {
+    // Once the program is to end, nothing more is done (a command could open a dialog).
+    if (app.QuitPosted()) {
+      pending_.clear();
+      return;
+    }
     Pending p = std::move(pending_.front());
     pending_.pop_front();
     switch (p.kind) {
