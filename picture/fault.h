@@ -10,7 +10,6 @@ enum class FaultKind : uint8_t {
   CannotOpen,     // missing, or no regular file
   Unreadable,     // a read of the file failed
   NoMemory,
-  NameTooLong,    // value: the characters a name may have
   UnknownFormat,  // no handler takes the file
   NetpbmKind,     // a Netpbm picture other than P6; value: the digit after "P"
   PpmName,        // P6 data under a name without the extension ppm

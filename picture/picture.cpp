@@ -58,13 +58,6 @@ void read_first_bytes(FILE* file, uint8_t* out, size_t n) {
   (void)got;
 }
 
-// Copies the name into the picture; false when it does not fit (127 characters at most).
-bool copy_name(PictureFile* picture, const char* name) {
-  size_t n = std::strlen(name);
-  if (n >= kPictureNameSize) return false;
-  std::memcpy(picture->name, name, n + 1);
-  return true;
-}
 
 // Case-insensitive compare of one handler word with the extension over at most their
 // first three characters; an empty extension or word matches nothing.
@@ -106,11 +99,6 @@ PictureFile* picture_open(const char* name, PictureFault* why) {
     fault = {FaultKind::NoMemory};
     return nullptr;
   }
-  if (!copy_name(picture, name)) {
-    delete picture;
-    fault = {FaultKind::NameTooLong, long{kPictureNameSize} - 1};
-    return nullptr;
-  }
   FILE* file = dos::open_existing(name, "rb");
   if (!file) {
     delete picture;
@@ -130,6 +118,7 @@ PictureFile* picture_open(const char* name, PictureFault* why) {
     return nullptr;
   }
   picture->mode = 0;
+  picture->name = name;
 
   bool taken = false;
   for (const PictureHandler* h : picture_handlers) {
@@ -171,11 +160,7 @@ PictureFile* picture_create(const char* name, int width, int height, int option,
   picture->mode = 1;
   picture->width = static_cast<int16_t>(width);
   picture->height = static_cast<int16_t>(height);
-  if (!copy_name(picture, name)) {
-    delete picture;
-    fault = {FaultKind::NameTooLong, long{kPictureNameSize} - 1};
-    return nullptr;
-  }
+  picture->name = name;
   std::string_view full(name);
   size_t dot = full.rfind('.');
   std::string_view extension = dot == std::string_view::npos ? std::string_view() : full.substr(dot + 1);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "picture/fault.h"
 
@@ -57,12 +58,10 @@ struct PictureHandler {
   int (*close)(PictureFile* picture);
 };
 
-constexpr size_t kPictureNameSize = 128;  // names of up to 127 characters
-
 struct PictureFile {
   const PictureHandler* handler = nullptr;
   int16_t mode = 0;  // 0 reading, 1 writing
-  char name[kPictureNameSize] = {};
+  std::string name;  // as long as the system takes
   int16_t subkind = 0;
   int16_t width = 0;
   int16_t height = 0;

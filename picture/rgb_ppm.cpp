@@ -106,10 +106,10 @@ int open_writing(PictureFile* picture, FILE* file, int option) {
   if (!s) return refuse(picture, FaultKind::NoMemory);
   s->file = file;
   picture->subkind = static_cast<int16_t>(option);
-  size_t len = std::strlen(picture->name);
-  if (len >= 3 && dos::iequals(picture->name + len - 3, "rgb")) {
+  const std::string& name = picture->name;
+  if (name.size() >= 3 && dos::iequals(name.c_str() + name.size() - 3, "rgb")) {
     errno = 0;
-    FILE* side = dos::create_file(rgb_side_file_name(picture->name), "w");
+    FILE* side = dos::create_file(rgb_side_file_name(name.c_str()), "w");
     if (!side) return refuse(picture, FaultKind::CannotCreate, errno);
     bool ok = std::fprintf(side, "%d %d 0 0\n", picture->width, picture->height) > 0 && !std::ferror(side);
     if (std::fclose(side) != 0 || !ok) return refuse(picture, FaultKind::CannotCreate, errno);
@@ -153,8 +153,8 @@ bool has_extension(const char* name, const char* ext) {
 }
 
 int rgbppm_probe(PictureFile* picture, FILE*, const uint8_t* first_bytes) {
-  if (has_extension(picture->name, "rgb")) {
-    FILE* side = dos::open_existing(rgb_side_file_name(picture->name), "r");
+  if (has_extension(picture->name.c_str(), "rgb")) {
+    FILE* side = dos::open_existing(rgb_side_file_name(picture->name.c_str()), "r");
     if (!side) return 0;
     char line[kSideLine];
     long v[4];
@@ -163,7 +163,7 @@ int rgbppm_probe(PictureFile* picture, FILE*, const uint8_t* first_bytes) {
     if (!ok || v[0] < 1 || v[1] < 1 || v[0] > kMaxSide || v[1] > kMaxSide) return 0;
     picture->width = static_cast<int16_t>(v[0]);
     picture->height = static_cast<int16_t>(v[1]);
-  } else if (has_extension(picture->name, "ppm")) {
+  } else if (has_extension(picture->name.c_str(), "ppm")) {
     if (first_bytes[0] != 'P' || first_bytes[1] != '6') return 0;
     picture->width = 0;
     picture->height = 0;

@@ -36,7 +36,6 @@ constexpr const char* kMsgCannotWrite = "%s が書けません\n";
 // Why a picture is refused (the %ld are the fault's value and limit).
 constexpr const char* kWhyUnreadable = "読み込みに失敗しました";
 constexpr const char* kWhyNoMemory = "メモリが足りません";
-constexpr const char* kWhyNameTooLong = "名前が %ld 文字を超えます";
 constexpr const char* kWhyUnknownFormat = "読める形式ではありません";
 constexpr const char* kWhyNetpbm = "Netpbm の P%ld 形式には対応していません、読めるのは P6 の PPM だけです";
 constexpr const char* kWhyPpmName = "P6 の PPM は名前の拡張子が ppm のときだけ読めます";
@@ -76,7 +75,6 @@ std::string fault_text(const picture::PictureFault& f) {
     case FaultKind::CannotOpen:
     case FaultKind::Unreadable: text = kWhyUnreadable; break;
     case FaultKind::NoMemory: text = kWhyNoMemory; break;
-    case FaultKind::NameTooLong: text = kWhyNameTooLong; break;
     case FaultKind::UnknownFormat: text = kWhyUnknownFormat; break;
     case FaultKind::NetpbmKind: text = kWhyNetpbm; break;
     case FaultKind::PpmName: text = kWhyPpmName; break;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <memory>
@@ -106,10 +107,21 @@ TEST_F(PictureLibrary, OpenFindsNothingForUnknownOrMissingFilesAndSaysWhy) {
   EXPECT_EQ(why, PictureFault{FaultKind::CannotOpen});
   EXPECT_EQ(picture_open(dir.c_str(), &why), nullptr);  // a folder
   EXPECT_EQ(why, PictureFault{FaultKind::CannotOpen});
-  std::string long_name = path(std::string(128 - path("").size(), 'x'));
-  write_bytes(long_name, make_bmp(eight_bit_bmp()));
-  EXPECT_EQ(picture_open(long_name.c_str(), &why), nullptr);  // 128 characters: more than the name holds
-  EXPECT_EQ(why, (PictureFault{FaultKind::NameTooLong, 127}));
+}
+
+// A name is as long as the system takes: a picture in a folder of a long name opens and
+// is created like any other.
+TEST_F(PictureLibrary, NamesOfAnyLengthTheSystemTakes) {
+  const std::string folder = path(std::string(200, 'f'));
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string name = folder + "/" + std::string(200, 'p') + ".rgb";
+  ASSERT_EQ(write_picture(name, varied_picture(3, 2), 0), 1);
+  EXPECT_TRUE(e2e::exists(name.substr(0, name.size() - 3) + "IPR"));  // the side file beside it
+  Picture back;
+  ASSERT_TRUE(read_picture(name, back));
+  EXPECT_EQ(back, varied_picture(3, 2));
+  std::unique_ptr<owl::TDib> dib(load_picture_dib(name.c_str()));
+  EXPECT_NE(dib, nullptr);
 }
 
 // What load_picture_dib reports: the bitmap class for names ending in ".BMP", else the
