@@ -1,5 +1,6 @@
 // Why the picture library refuses a picture: a kind and the numbers it concerns. The
-// library shows no messages; each tool words a fault in its own message table.
+// library shows no messages; fault_text (picture/fault_text.h) gives a fault's words to
+// the tools that show it.
 #pragma once
 #include <cstdint>
 

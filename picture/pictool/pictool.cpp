@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/fault_text.h"
 #include "picture/load_dib.h"
 #include "picture/picture.h"
 #include "platform/dos/exit.h"
@@ -33,25 +34,6 @@ constexpr const char* kMsgCannotRead = "%s を画像として読めません (%s
 constexpr const char* kMsgRowFailed = "%s の %d 行目が読めません\n";
 constexpr const char* kMsgCannotCreate = "%s を作れません (%s)\n";
 constexpr const char* kMsgCannotWrite = "%s が書けません\n";
-// Why a picture is refused (the %ld are the fault's value and limit).
-constexpr const char* kWhyUnreadable = "読み込みに失敗しました";
-constexpr const char* kWhyNoMemory = "メモリが足りません";
-constexpr const char* kWhyUnknownFormat = "読める形式ではありません";
-constexpr const char* kWhyNetpbm = "Netpbm の P%ld 形式には対応していません、読めるのは P6 の PPM だけです";
-constexpr const char* kWhyPpmName = "P6 の PPM は名前の拡張子が ppm のときだけ読めます";
-constexpr const char* kWhyRgbSideFile = "raw RGB の大きさを IPR ファイルから読めません";
-constexpr const char* kWhyBadHeader = "ヘッダが壊れているか、読めない種類です";
-constexpr const char* kWhyHeaderSize = "BMP の情報ヘッダが %ld バイトです、40 バイト以上が必要です";
-constexpr const char* kWhyCompression = "圧縮方式 %ld の BMP には対応していません";
-constexpr const char* kWhyDepth = "%ld ビット/画素には対応していません";
-constexpr const char* kWhyColourCount = "BMP の色数 %ld が多すぎます";
-constexpr const char* kWhySize = "幅か高さが 1..32767 にありません";
-constexpr const char* kWhyRowTooLong = "1 行 %ld バイトが上限 %ld バイトを超えます";
-constexpr const char* kWhyPpmMaximum = "PPM の最大値 %ld は 1..65535 の外です";
-constexpr const char* kWhyPpmMaximumLarge = "PPM の最大値が 65535 を超えています";
-constexpr const char* kWhyTruncated = "ファイルが途中で終わっています";
-constexpr const char* kWhyRowFailed = "%ld 行目が読めません";
-constexpr const char* kWhyNoWriter = "書ける形式: PIC, BMP, RGB, PPM";
 constexpr const char* kMsgBadValue = "オプション %s の値 %s が正しくありません\n";
 constexpr const char* kMsgMissingValue = "オプション %s に値がありません\n";
 constexpr const char* kMsgUnknownOption = "不明なオプション %s\n";
@@ -66,41 +48,10 @@ constexpr const char* kMsgUnknownOption = "不明なオプション %s\n";
   dos::exit_program(1);
 }
 
-// The fault in words, on one line.
-std::string fault_text(const picture::PictureFault& f) {
-  using picture::FaultKind;
-  const char* text = kWhyUnreadable;
-  switch (f.kind) {
-    case FaultKind::None:
-    case FaultKind::CannotOpen:
-    case FaultKind::Unreadable: text = kWhyUnreadable; break;
-    case FaultKind::NoMemory: text = kWhyNoMemory; break;
-    case FaultKind::UnknownFormat: text = kWhyUnknownFormat; break;
-    case FaultKind::NetpbmKind: text = kWhyNetpbm; break;
-    case FaultKind::PpmName: text = kWhyPpmName; break;
-    case FaultKind::RgbSideFile: text = kWhyRgbSideFile; break;
-    case FaultKind::BadHeader: text = kWhyBadHeader; break;
-    case FaultKind::HeaderSize: text = kWhyHeaderSize; break;
-    case FaultKind::Compression: text = kWhyCompression; break;
-    case FaultKind::Depth: text = kWhyDepth; break;
-    case FaultKind::ColourCount: text = kWhyColourCount; break;
-    case FaultKind::Size: text = kWhySize; break;
-    case FaultKind::RowTooLong: text = kWhyRowTooLong; break;
-    case FaultKind::PpmMaximum: text = f.value > 65535 ? kWhyPpmMaximumLarge : kWhyPpmMaximum; break;
-    case FaultKind::Truncated: text = kWhyTruncated; break;
-    case FaultKind::RowFailed: text = kWhyRowFailed; break;
-    case FaultKind::NoWriter: text = kWhyNoWriter; break;
-    case FaultKind::CannotCreate: return f.value ? std::strerror(int(f.value)) : kWhyUnreadable;
-  }
-  char line[256];
-  std::snprintf(line, sizeof line, text, f.value, f.limit);
-  return line;
-}
-
 // A picture that cannot be read: the file, and why.
 [[noreturn]] void refused(const std::string& name, const picture::PictureFault& f) {
   if (f.kind == picture::FaultKind::CannotOpen) fail(kMsgCannotOpen, name.c_str());
-  dos::print_msg(stderr, kMsgCannotRead, name.c_str(), fault_text(f).c_str());
+  dos::print_msg(stderr, kMsgCannotRead, name.c_str(), picture::fault_text(f).c_str());
   dos::exit_program(1);
 }
 
@@ -199,7 +150,7 @@ int info(const std::string& name) {
 }
 
 [[noreturn]] void cannot_create(const std::string& name, const picture::PictureFault& f) {
-  dos::print_msg(stderr, kMsgCannotCreate, name.c_str(), fault_text(f).c_str());
+  dos::print_msg(stderr, kMsgCannotCreate, name.c_str(), picture::fault_text(f).c_str());
   dos::exit_program(1);
 }
 
