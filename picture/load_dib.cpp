@@ -73,16 +73,20 @@ owl::TDib* load(const char* name, bool direct, LoadReport& report) {
         return nullptr;
       }
     }
-    dib = std::make_unique<owl::TDib>(width, height, 32767, owl::DIB_RGB_COLORS);
+    // Every byte of the bits is written below, row by row, so that a picture whose rows
+    // fail early (a header claiming a large size) costs no more memory than it read.
+    dib = std::make_unique<owl::TDib>(width, height, 32767, owl::DIB_RGB_COLORS, owl::UnsetBits{});
     std::vector<uint32_t> row(static_cast<size_t>(width));
     auto* bits = static_cast<uint8_t*>(dib->GetBits());
-    const size_t stride = dib->Stride();
+    const size_t stride = dib->Stride(), row_bytes = 3 * row.size();
     for (int y = 0; y < height; ++y) {
       if (!picture_read_row(picture, row.data())) {
         report.fault = {FaultKind::RowFailed, y + 1};
         return nullptr;
       }
-      pixels_to_bgr(row.data(), bits + static_cast<size_t>(height - 1 - y) * stride, row.size());
+      uint8_t* out = bits + static_cast<size_t>(height - 1 - y) * stride;
+      pixels_to_bgr(row.data(), out, row.size());
+      std::memset(out + row_bytes, 0, stride - row_bytes);
     }
     return dib.release();
   } catch (const std::exception&) {

@@ -77,19 +77,24 @@ TEST_F(DirectRows, ScaledSamplesAreNotReadStraight) {
   }
 }
 
-// The direct read writes the bitmap's bits over whatever the memory held: row padding
+// Both readings write the bitmap's bits over whatever the memory held: row padding
 // comes out zero even when the allocation reuses memory full of other bytes.
 TEST_F(DirectRows, RowPaddingIsZeroWhateverTheMemoryHeld) {
-  ASSERT_EQ(write_picture(path("p.ppm"), varied_picture(255, 7), 0), 1);
-  auto rows = load(path("p.ppm"), true);
-  ASSERT_NE(rows, nullptr);
-  ASSERT_EQ(rows->Stride(), 768u);
+  const Picture p = varied_picture(255, 7);
+  ASSERT_EQ(write_picture(path("p.ppm"), p, 0), 1);
   for (int round = 0; round < 3; ++round) {
-    { std::vector<uint8_t> dirty(rows->SizeImage(), 0xA5); }
-    auto direct = load(path("p.ppm"), false);
-    ASSERT_NE(direct, nullptr);
-    const auto* a = static_cast<const uint8_t*>(direct->GetBits());
-    EXPECT_TRUE(std::equal(a, a + direct->SizeImage(), static_cast<const uint8_t*>(rows->GetBits())));
+    for (bool by_rows : {false, true}) {
+      { std::vector<uint8_t> dirty(768 * 7, 0xA5); }
+      auto dib = load(path("p.ppm"), by_rows);
+      ASSERT_NE(dib, nullptr);
+      ASSERT_EQ(dib->Stride(), 768u);
+      const auto* bits = static_cast<const uint8_t*>(dib->GetBits());
+      for (int y = 0; y < 7; ++y) {
+        const uint8_t* row = bits + 768 * size_t(6 - y);
+        for (int x = 0; x < 255; ++x) ASSERT_EQ(row[3 * x + 1], pixel_green(p.at(x, y))) << by_rows;
+        for (int i = 765; i < 768; ++i) ASSERT_EQ(row[i], 0) << by_rows << " row " << y;
+      }
+    }
   }
 }
 
