@@ -13,6 +13,7 @@
 #include "movieconv/timechart.h"
 #include "movieconv/walk.h"
 #include "movieconv/file_release.h"
+#include "picture/fault_text.h"
 #include "picture/load_dib.h"
 #include "platform/dos/files.h"
 #include "platform/dos/textout.h"
@@ -38,6 +39,13 @@ void fail_box(const std::string& text) {
 }
 
 void set_status(const std::string& text) { run_state().status_text = text; }
+
+// A picture that cannot be loaded: the file, and why when it is there but refused.
+std::string picture_refused_text(const std::string& file, const picture::PictureFault& why) {
+  std::string text = format_text(msg::kBitmapOpenFailed, file);
+  if (why.kind == picture::FaultKind::CannotOpen) return text;
+  return text + dos::encode_text(" (" + picture::fault_text(why) + ")");
+}
 
 // The file as it exists (found without regard to case), else the name as given.
 std::string existing_name(const std::string& file) {
@@ -236,9 +244,10 @@ std::unique_ptr<owl::TDib> wait_and_load_picture(const std::string& file) {
   if (r.wait_mode) process_waiting_messages();
   r.status_text.clear();
   std::string name = existing_name(file);
-  std::unique_ptr<owl::TDib> dib(picture::load_picture_dib(name.c_str()));
+  picture::LoadReport report;
+  std::unique_ptr<owl::TDib> dib(picture::load_picture_dib(name.c_str(), report));
   if (!dib) {
-    fail_box(format_text(msg::kBitmapOpenFailed, file));
+    fail_box(picture_refused_text(file, report.fault));
     return nullptr;
   }
   set_status(format_text(msg::kPictureStatus, display_name(file)));

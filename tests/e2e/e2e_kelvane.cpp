@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <regex>
@@ -181,7 +182,9 @@ TEST_F(Kelvane, FailedRunsEndWithStatus1AndSayWhy) {
       {"pic001\n", {"t", "-O"}, "Kelvane: コンバートに失敗しました。\n", false, 0},
       {".rep 16000\npic001\n.endrep\n", {"t", "-Om.mix"}, "Kelvane: Frames > 15857: コンバートに失敗しました。\n", false, 0},
       {"pic001\nbad001\n", {"t", "-Om.mix", "-R"},
-       "Kelvane: ビットマップファイル(bad001.BMP)を開けません\nKelvane: OpenDIB: コンバートに失敗しました。\n", true, 1},
+       "Kelvane: ビットマップファイル(bad001.BMP)を開けません (ファイルが途中で終わっています)\n"
+       "Kelvane: OpenDIB: コンバートに失敗しました。\n",
+       true, 1},
   };
   e2e::write_file(path("bad001.bmp"), "BM not a bitmap");
   for (const Case& c : cases) {
@@ -198,6 +201,120 @@ TEST_F(Kelvane, FailedRunsEndWithStatus1AndSayWhy) {
   // The failing picture of a wait-mode run is kept; the one coded before it is removed.
   EXPECT_TRUE(e2e::exists(path("bad001.bmp")));
   EXPECT_FALSE(e2e::exists(path("pic001.bmp")));
+}
+
+// A 256 x 240 picture of 16 colours (their samples multiples of 17, so that a PPM of
+// maximum 15 holds them exactly) as ordinary tools write it.
+struct SixteenColours {
+  static int index(int x, int y) { return x / 64 + 4 * (y / 60); }
+  static std::array<uint8_t, 3> rgb(int i) {
+    return {uint8_t(17 * i), uint8_t(17 * (15 - i)), uint8_t(17 * (i * 7 % 16))};
+  }
+  static std::string le(uint32_t v, int n) {
+    std::string b;
+    for (int i = 0; i < n; ++i) b += char(v >> (8 * i));
+    return b;
+  }
+  // A BMP of `bits` per pixel (24, 8 or 4; 32 and others give 24-bit rows under that
+  // depth), an info header of `info_size` bytes, `gap` bytes before the pixels.
+  static std::string bmp(uint32_t info_size, int bits, bool top_down, uint32_t compression = 0, size_t gap = 0) {
+    const int row_bits = bits == 8 || bits == 4 ? bits : 24;
+    const size_t stride = (256 * size_t(row_bits) / 8 + 3) / 4 * 4;
+    std::string px(stride * 240, '\0');
+    for (int y = 0; y < 240; ++y) {
+      char* row = &px[stride * size_t(top_down ? y : 239 - y)];
+      for (int x = 0; x < 256; ++x) {
+        const int i = index(x, y);
+        if (row_bits == 24) {
+          auto c = rgb(i);
+          row[3 * x] = char(c[2]), row[3 * x + 1] = char(c[1]), row[3 * x + 2] = char(c[0]);
+        } else if (row_bits == 8) {
+          row[x] = char(i);
+        } else {
+          row[x / 2] = char(row[x / 2] | (x % 2 ? i : i << 4));
+        }
+      }
+    }
+    const uint32_t colours = row_bits == 24 ? 0 : 16;
+    std::string table;
+    for (uint32_t i = 0; i < colours; ++i) {
+      auto c = rgb(int(i));
+      table += std::string{char(c[2]), char(c[1]), char(c[0]), '\0'};
+    }
+    std::string info = le(info_size, 4) + le(256, 4) + le(top_down ? uint32_t(-240) : 240u, 4) + le(1, 2) +
+                       le(uint32_t(bits), 2) + le(compression, 4) + le(uint32_t(px.size()), 4) +
+                       std::string(8, '\0') + le(colours, 4) + le(0, 4);
+    info.resize(info_size >= 40 ? info_size : 40, '\0');
+    const uint32_t offset = uint32_t(14 + info.size() + table.size() + gap);
+    return "BM" + le(uint32_t(offset + px.size()), 4) + le(0, 4) + le(offset, 4) + info + table +
+           std::string(gap, '\x5A') + px;
+  }
+  // A P6 picture under `header` whose samples are scaled to `max` (two bytes above 255).
+  static std::string ppm(const std::string& header, uint32_t max) {
+    std::string out = header;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 256; ++x)
+        for (uint8_t v : rgb(index(x, y))) {
+          const uint32_t sample = v * max / 255;
+          if (max > 255) out += char(sample >> 8);
+          out += char(sample);
+        }
+    return out;
+  }
+};
+
+// kelvane loads the pictures that ordinary tools write (longer BMP info headers with the
+// pixels where bfOffBits says, top-down indexed bitmaps, PPMs of any maximum, a comment
+// right after the maximum) exactly as the plain 24-bit bitmap: the same movie. pictool
+// info takes what kelvane takes, and both name why they refuse the rest.
+TEST_F(Kelvane, PicturesOfOrdinaryToolsLoadAsPictoolInfoSays) {
+  using P = SixteenColours;
+  e2e::write_file(path("plain.bmp"), P::bmp(40, 24, false));
+  e2e::write_file(path("t.tch"), "plain\n");
+  ASSERT_EQ(kelvane({"t", "-Oplain.mix"}).code, 0);
+  const std::string plain_movie = e2e::read_file(path("plain.mix"));
+  ASSERT_EQ(parse(plain_movie).frames(), 1);
+  struct Case {
+    std::string entry;  // in the chart: a BMP without its extension, else the file name
+    std::string bytes;
+    std::string why;  // empty: loaded
+  };
+  std::string p3 = "P3\n256 240\n255\n";
+  for (int i = 0; i < 256 * 240; ++i) p3 += "1 2 3\n";
+  const Case cases[] = {
+      {"vfive", P::bmp(124, 24, false, 0, 20), ""},
+      {"vfour", P::bmp(108, 8, true), ""},
+      {"topfour", P::bmp(40, 4, true), ""},
+      {"deep.ppm", P::ppm("P6\n256 240\n65535\n", 65535), ""},
+      {"max15.ppm", P::ppm("P6 256 240 15\n", 15), ""},
+      {"comment.ppm", P::ppm("P6\n256 240\n255#made by hand\n", 255), ""},
+      {"bits32", P::bmp(124, 32, false), "32 ビット/画素には対応していません"},
+      {"rleeight", P::bmp(40, 8, false, 1), "圧縮方式 1 の BMP には対応していません"},
+      {"corehead", P::bmp(12, 24, false), "BMP の情報ヘッダが 12 バイトです、40 バイト以上が必要です"},
+      {"p3.ppm", p3, "Netpbm の P3 形式には対応していません、読めるのは P6 の PPM だけです"},
+      {"max0.ppm", P::ppm("P6 256 240 0\n", 1), "PPM の最大値 0 は 1..65535 の外です"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const bool bmp_file = c.entry.find('.') == std::string::npos;
+    const std::string file = c.entry + (bmp_file ? ".bmp" : "");
+    e2e::write_file(path(file), c.bytes);
+    e2e::write_file(path("t.tch"), c.entry + "\n");
+    ::unlink(path("m.mix").c_str());
+    auto r = kelvane({"t", "-Om.mix"});
+    auto info = e2e::run(dir, "pictool", {"info", file});
+    if (c.why.empty()) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_TRUE(e2e::read_file(path("m.mix")) == plain_movie);
+      EXPECT_EQ(info.code, 0) << info.err;
+    } else {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.err, "Kelvane: ビットマップファイル(" + c.entry + (bmp_file ? ".BMP" : "") + ")を開けません (" +
+                           c.why + ")\nKelvane: OpenDIB: コンバートに失敗しました。\n");
+      EXPECT_EQ(info.code, 1);
+      EXPECT_EQ(info.err, file + " を画像として読めません (" + c.why + ")\n");
+    }
+  }
 }
 
 // A batch run that is asked for what it cannot do ends with status 1, says why and makes
