@@ -21,40 +21,49 @@ constexpr const char* kNoResponseFile = "警告：レスポンスファイル %s
 
 constexpr char kDosEof = 0x1A;
 
-ArgPool g_pool;
-// Expansions whose names a later expansion took over (argv was an earlier result).
-std::vector<ArgPool> g_retired;
-int32_t g_next_pool_size = NAMES_POOL_DEFAULT;
-bool g_limit_warned = false;
-char g_empty_name[1] = {0};
+// The expansion's process-wide state.
+struct CmdlineState {
+  ArgPool pool;
+  // Expansions whose names a later expansion took over (argv was an earlier result).
+  std::vector<ArgPool> retired;
+  int32_t next_pool_size = NAMES_POOL_DEFAULT;
+  bool limit_warned = false;
+  char empty_name[1] = {0};
+};
+CmdlineState& state() {
+  static CmdlineState s;
+  return s;
+}
+ArgPool& pool() { return state().pool; }
 
 bool is_word_separator(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == 0;
 }
 
-bool table_full() { return g_pool.count >= MAX_ARGS; }
+bool table_full() { return pool().count >= MAX_ARGS; }
 
 int limit_reached() {
-  if (!g_limit_warned) {
+  if (!state().limit_warned) {
     dos::print_msg(stderr, msg::kTooManyArgs, MAX_ARGS);
-    g_limit_warned = true;
+    state().limit_warned = true;
   }
   return -1;
 }
 
 void append(char* entry) {
-  g_pool.table.push_back(entry);
-  ++g_pool.count;
+  pool().table.push_back(entry);
+  ++pool().count;
 }
 
 // Copies name into the names pool when at least one byte stays free after it; null if not.
 char* store(std::string_view name) {
+  ArgPool& p = pool();
   int64_t need = static_cast<int64_t>(name.size()) + 1;
-  if (g_pool.next_free + need >= g_pool.pool_size) return nullptr;
-  char* dst = g_pool.names.get() + g_pool.next_free;
+  if (p.next_free + need >= p.pool_size) return nullptr;
+  char* dst = p.names.get() + p.next_free;
   std::memcpy(dst, name.data(), name.size());
   dst[name.size()] = '\0';
-  g_pool.next_free += static_cast<int32_t>(need);
+  p.next_free += static_cast<int32_t>(need);
   return dst;
 }
 
@@ -87,32 +96,50 @@ int expand_pattern(const char* pattern, int n_ext, const char* const* ext_list) 
   return expand_wildcard(pattern, n_ext, ext_list) < 0 && table_full() ? -1 : 0;
 }
 
-// Reads one piece of a response file: up to RESPONSE_PIECE bytes, ending after a line
-// feed. False at the end of the file (or at a DOS end-of-file mark) with nothing read.
-bool read_piece(FILE* f, std::string& piece, bool& at_eof) {
-  piece.clear();
-  while (!at_eof && piece.size() < static_cast<size_t>(RESPONSE_PIECE)) {
-    int c = std::getc(f);
+// The next word of a response file: a run of characters between white space, whole
+// however long its line. A word longer than the names pool can never be stored: only
+// its first pool-size characters are kept, for the warning that drops it.
+struct ResponseWord {
+  std::string text;
+  bool overlong = false;
+};
+
+// False at the end of the file (or at a DOS end-of-file mark) with no word.
+bool read_word(FILE* f, ResponseWord& word, bool& at_eof) {
+  word.text.clear();
+  word.overlong = false;
+  const size_t keep = static_cast<size_t>(pool().pool_size);
+  while (!at_eof) {
+    const int c = std::getc(f);
     if (c == EOF || c == kDosEof) {
       at_eof = true;
       break;
     }
-    piece.push_back(static_cast<char>(c));
-    if (c == '\n') break;
+    if (is_word_separator(static_cast<unsigned char>(c))) {
+      if (!word.text.empty()) return true;
+      continue;
+    }
+    if (word.text.size() < keep) {
+      word.text.push_back(static_cast<char>(c));
+    } else {
+      word.overlong = true;
+    }
   }
-  return !piece.empty();
+  return !word.text.empty();
 }
 
 // Handles one word of a response file; -1 when the table is full.
-int response_word(std::string_view word, int n_ext, const char* const* ext_list) {
+int response_word(const ResponseWord& word, int n_ext, const char* const* ext_list) {
   if (table_full()) return limit_reached();
-  if (dos::has_wildcard(word)) {
-    return expand_pattern(std::string(word).c_str(), n_ext, ext_list);
+  if (word.overlong) {
+    dos::print_msg(stderr, msg::kPoolFullWord, (word.text + "...").c_str());
+    return 0;
   }
-  if (char* stored = store(word)) {
+  if (dos::has_wildcard(word.text)) return expand_pattern(word.text.c_str(), n_ext, ext_list);
+  if (char* stored = store(word.text)) {
     append(stored);
   } else {
-    dos::print_msg(stderr, msg::kPoolFullWord, std::string(word).c_str());
+    dos::print_msg(stderr, msg::kPoolFullWord, word.text.c_str());
   }
   return 0;
 }
@@ -123,18 +150,10 @@ int expand_response_file(const char* name, int n_ext, const char* const* ext_lis
     dos::print_msg(stderr, msg::kNoResponseFile, name);
     return 0;
   }
-  std::string piece;
+  ResponseWord word;
   bool at_eof = false;
-  while (read_piece(file.get(), piece, at_eof)) {
-    size_t i = 0;
-    while (i < piece.size()) {
-      while (i < piece.size() && is_word_separator(static_cast<unsigned char>(piece[i]))) ++i;
-      size_t start = i;
-      while (i < piece.size() && !is_word_separator(static_cast<unsigned char>(piece[i]))) ++i;
-      if (i == start) continue;
-      if (response_word(std::string_view(piece).substr(start, i - start), n_ext, ext_list) < 0) return -1;
-    }
-  }
+  while (read_word(file.get(), word, at_eof))
+    if (response_word(word, n_ext, ext_list) < 0) return -1;
   return 0;
 }
 
@@ -152,26 +171,29 @@ bool refers_to(const ArgPool& previous, const ArgPool& next) {
 
 }  // namespace
 
-const ArgPool& arg_pool() { return g_pool; }
+const ArgPool& arg_pool() { return pool(); }
 
-void set_names_pool_size(int32_t bytes) { g_next_pool_size = bytes > 0 ? bytes : NAMES_POOL_DEFAULT; }
+void set_names_pool_size(int32_t bytes) {
+  state().next_pool_size = bytes > 0 ? bytes : NAMES_POOL_DEFAULT;
+}
 
 int expand_args(int& argc, char**& argv, int n_ext, const char* const* ext_list) {
   // The previous expansion stays alive while argv may point into it, and for good when
   // the new entries take over names from its pool.
-  ArgPool previous = std::move(g_pool);
-  g_pool = ArgPool{};
-  g_pool.table.reserve(MAX_ARGS + 1);
-  g_pool.pool_size = g_next_pool_size;
-  g_pool.names = std::make_unique<char[]>(static_cast<size_t>(g_pool.pool_size));
-  g_limit_warned = false;
+  CmdlineState& s = state();
+  ArgPool previous = std::move(s.pool);
+  s.pool = ArgPool{};
+  s.pool.table.reserve(MAX_ARGS + 1);
+  s.pool.pool_size = s.next_pool_size;
+  s.pool.names = std::make_unique<char[]>(static_cast<size_t>(s.pool.pool_size));
+  s.limit_warned = false;
 
-  append(argc > 0 && argv && argv[0] ? argv[0] : g_empty_name);
+  append(argc > 0 && argv && argv[0] ? argv[0] : s.empty_name);
   int rc = (argc > 1 && argv) ? expand_arg_list(argc, argv, n_ext, ext_list) : 0;
-  g_pool.table.push_back(nullptr);
-  argc = g_pool.count;
-  argv = g_pool.table.data();
-  if (refers_to(previous, g_pool)) g_retired.push_back(std::move(previous));
+  s.pool.table.push_back(nullptr);
+  argc = s.pool.count;
+  argv = s.pool.table.data();
+  if (refers_to(previous, s.pool)) s.retired.push_back(std::move(previous));
   return rc;
 }
 
@@ -212,18 +234,20 @@ int expand_wildcard(const char* pattern, int n_ext, const char* const* ext_list)
 
 const char* first_match(const char* pattern, int /*attributes: ordinary files only*/) {
   std::string_view pat(pattern ? pattern : "");
-  g_pool.found = dos::find_matches(pat);
+  ArgPool& p = pool();
+  p.found = dos::find_matches(pat);
   // find_matches returns each name behind the pattern's directory part as written.
   size_t sep = dos::last_separator(pat);
   size_t dir_len = sep == std::string_view::npos ? 0 : sep + 1;
-  for (auto& n : g_pool.found) n.erase(0, dir_len);
-  g_pool.found_next = 0;
+  for (auto& n : p.found) n.erase(0, dir_len);
+  p.found_next = 0;
   return next_match();
 }
 
 const char* next_match() {
-  if (g_pool.found_next >= g_pool.found.size()) return nullptr;
-  return g_pool.found[g_pool.found_next++].c_str();
+  ArgPool& p = pool();
+  if (p.found_next >= p.found.size()) return nullptr;
+  return p.found[p.found_next++].c_str();
 }
 
 }  // namespace toolkit

@@ -1,4 +1,5 @@
-// Command-line expansion of the DOS tools: response files named after "@" or "#",
+// Command-line expansion of the DOS tools: response files named after "@" or "#" (read
+// word by word: a word is never split, however long its line),
 // wildcard patterns filtered by an extension list, at most MAX_ARGS entries (the program
 // name included) and a names pool of fixed size per program. Also brings in the extension
 // table, the file-name helpers and the usage and error exits.
@@ -29,10 +30,6 @@ inline constexpr int32_t NAMES_POOL_DEFAULT = 2000;  // pindrel, brastoke, crove
 
 // Attribute of a directory search for ordinary files (no directories, hidden or system files).
 inline constexpr int FIND_ORDINARY = 0;
-
-// Response files are read in pieces of at most this many characters; a longer line
-// continues in the next piece.
-inline constexpr int RESPONSE_PIECE = 254;
 
 // The storage of one expansion (module-level, one per program).
 struct ArgPool {

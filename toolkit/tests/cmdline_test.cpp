@@ -171,10 +171,32 @@ TEST_F(CmdlineTest, UnreadableResponseFileIsDroppedWithAWarning) {
             "警告：レスポンスファイル adir が開けません。\n");
 }
 
-TEST_F(CmdlineTest, LongLinesAreReadInPiecesOf254Characters) {
+// A word is never split, wherever it lies on a line of any length: a long word, and a
+// line of 40 names (as "echo *.AFM > list.rsp" writes) whose 254th character falls
+// inside a name.
+TEST_F(CmdlineTest, WordsOfLongLinesStayWhole) {
   const std::string word(300, 'w');
-  write("long.rsp", word + " tail\n");
-  EXPECT_EQ(expand({"@long.rsp"}).args, (Names{word.substr(0, 254), word.substr(254), "tail"}));
+  Names names;
+  std::string line;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back("m" + std::to_string(i) + ".AFM");
+    line += names.back() + " ";
+  }
+  ASSERT_GT(line.size(), 254u);
+  write("long.rsp", word + " tail\n" + line + "\n" + std::string(600, ' ') + "last");
+  Names expected{word, "tail"};
+  expected.insert(expected.end(), names.begin(), names.end());
+  expected.push_back("last");
+  Expansion e = expand({"@long.rsp"});
+  EXPECT_EQ(e.args, expected);
+  EXPECT_EQ(e.err, "");
+
+  // A word longer than the whole names pool is dropped whole, with a warning.
+  set_names_pool_size(12);
+  write("over.rsp", std::string(20, 'x') + "*.suf next");
+  e = expand({"@over.rsp"});
+  EXPECT_EQ(e.args, Names{"next"});
+  EXPECT_EQ(e.err, "警告：ファイル名の領域が足りないため、xxxxxxxxxxxx... を無視しました。\n");
 }
 
 TEST_F(CmdlineTest, NeverMoreThan200EntriesAndExtraOnesAreReported) {
