@@ -1,14 +1,10 @@
 #include "platform/dos/services.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -28,15 +24,9 @@ struct OpenHandle {
   int fd = -1;
 };
 
-// The process's handle table and keyboard state.
+// The process's handle table.
 struct ServiceState {
   std::vector<OpenHandle> handles;
-  bool tty_checked = false;
-  bool tty = false;
-  bool raw = false;
-  termios saved{};
-  int pending_key = -1;  // a byte read by the key test, kept for read_key
-  bool input_ended = false;
 };
 ServiceState& state() {
   static ServiceState s;
@@ -61,74 +51,6 @@ int add_handle(const OpenHandle& h) {
   }
   hs.push_back(h);
   return static_cast<int>(hs.size() - 1) + kFirstHandle;
-}
-
-void restore_terminal() {
-  ServiceState& s = state();
-  if (s.raw) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &s.saved);
-    s.raw = false;
-  }
-}
-
-// A signal that ends the program while the terminal is raw: put it back, then let the
-// signal take its default course.
-void restore_on_signal(int sig) {
-  ServiceState& s = state();
-  if (s.raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &s.saved);
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
-// Raw terminal (no line buffering, no echo) for the key test; restored at exit and on
-// the signals that end a program from the terminal.
-void enter_raw() {
-  ServiceState& s = state();
-  if (s.raw || ::tcgetattr(STDIN_FILENO, &s.saved) != 0) return;
-  termios t = s.saved;
-  t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) {
-    s.raw = true;
-    static bool registered = false;
-    if (!registered) {
-      registered = true;
-      std::atexit(restore_terminal);
-      for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-        struct sigaction old{};
-        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
-          ::signal(sig, restore_on_signal);
-      }
-    }
-  }
-}
-
-bool stdin_is_tty() {
-  ServiceState& s = state();
-  if (!s.tty_checked) {
-    s.tty_checked = true;
-    s.tty = ::isatty(STDIN_FILENO) == 1;
-  }
-  return s.tty;
-}
-
-// Reads one byte of standard input if one is there without waiting.
-bool poll_input_byte() {
-  ServiceState& s = state();
-  if (s.pending_key >= 0) return true;
-  if (s.input_ended) return false;
-  if (stdin_is_tty()) enter_raw();
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&p, 1, 0) <= 0 || (p.revents & (POLLIN | POLLHUP)) == 0) return false;
-  unsigned char c;
-  ssize_t n = ::read(STDIN_FILENO, &c, 1);
-  if (n == 1) {
-    s.pending_key = c;
-    return true;
-  }
-  if (!stdin_is_tty()) s.input_ended = true;
-  return false;
 }
 
 }  // namespace
@@ -198,6 +120,13 @@ int32_t handle_write(int handle, const void* buffer, uint32_t count) {
   return static_cast<int32_t>(done);
 }
 
+int delete_file(std::string_view name) {
+  const std::string path = find_existing(name);
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return ::unlink(path.c_str()) == 0 ? 0 : -1;
+}
+
 int64_t handle_seek(int handle, int32_t offset, SeekOrigin origin) {
   OpenHandle* h = lookup(handle);
   if (h == nullptr || h->device) return -1;
@@ -247,6 +176,7 @@ std::optional<DirEntry> find_first(std::string_view path) {
   size_t s = host.rfind('/');
   e.name = s == std::string::npos ? host : host.substr(s + 1);
   e.directory = S_ISDIR(st.st_mode);
+  e.regular = S_ISREG(st.st_mode);
   if (!e.directory) {
     e.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
   }
@@ -268,33 +198,6 @@ int time_seconds() {
   if (const DeviceDriver* d = device_driver()) return d->seconds(real);
   return real;
 }
-
-bool key_waiting() {
-  if (const DeviceDriver* d = device_driver()) {
-    if (d->injected_key(false) >= 0) return true;
-  }
-  return poll_input_byte();
-}
-
-int read_key() {
-  if (const DeviceDriver* d = device_driver()) {
-    int k = d->injected_key(true);
-    if (k >= 0) return k;
-  }
-  ServiceState& s = state();
-  if (s.pending_key < 0 && !s.input_ended) {
-    if (stdin_is_tty()) enter_raw();
-    unsigned char c;
-    if (::read(STDIN_FILENO, &c, 1) == 1) return c;
-    s.input_ended = true;
-    return 0;
-  }
-  int k = s.pending_key;
-  s.pending_key = -1;
-  return k < 0 ? 0 : k;
-}
-
-void restore_keyboard() { restore_terminal(); }
 
 void note_host_wait(uint32_t n) {
   if (const DeviceDriver* d = device_driver()) d->host_wait(n);

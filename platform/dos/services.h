@@ -27,6 +27,10 @@ int handle_close(int handle);
 int32_t handle_read(int handle, void* buffer, uint32_t count);
 int32_t handle_write(int handle, const void* buffer, uint32_t count);
 
+// Deletes a file (int 21h function 41h), found as an open finds it: 0, or -1 when there
+// is no such file or it is a folder or cannot be deleted.
+int delete_file(std::string_view name);
+
 enum class SeekOrigin : uint8_t { Start = 0, Current = 1, End = 2 };
 // Moves the file position (int 21h function 42h): the new position, or -1 when the
 // handle is no open file or the position would fall before the start or beyond
@@ -46,6 +50,7 @@ struct DirEntry {
   std::string name;     // the entry's name as stored
   uint32_t size = 0;    // size in bytes, 0xFFFFFFFF for larger files
   bool directory = false;
+  bool regular = false;  // a regular file (no folder, FIFO or device)
 };
 std::optional<DirEntry> find_first(std::string_view path);
 
@@ -60,14 +65,32 @@ void release_paragraphs(void* block);
 int time_seconds();
 
 // Keyboard test and read: whether a key waits, and the next key (blocking). An Esc the
-// board stand-in injects comes first; then the terminal (raw, without blocking, while
-// the test runs) or, when standard input is no terminal, its bytes (at its end: no key;
-// read_key then gives 0).
+// board stand-in injects comes first; then the terminal or, when standard input is no
+// terminal, its bytes (at its end: no key; read_key then gives 0).
+//
+// On a terminal the key test makes it raw (no line buffering, no echo) and reads without
+// blocking. A lone Esc is a key; an Esc followed within KEY_SEQUENCE_GAP_MS by more bytes
+// begins a key's sequence (an arrow or function key: ESC [ ... final byte, ESC O x, or
+// ESC and one byte), which is dropped whole. A program that is not in the terminal's
+// foreground process group leaves the terminal alone: it sees no key and is never
+// stopped for touching it.
+inline constexpr int KEY_SEQUENCE_GAP_MS = 50;
 bool key_waiting();
 int read_key();
 // Puts the terminal back as it was before the key test made it raw (done at exit;
 // call it before an _exit).
 void restore_keyboard();
+
+// The signals that end a program from the terminal or the system: SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT. Once caught, the first one is only noted, so that the program ends
+// through its own way out at its next look at stop_signal(); a second one puts the
+// terminal back and ends the program at once. A signal ignored when the program started
+// (nohup, a background job of a shell without job control) stays ignored.
+void catch_stop_signals();
+// The first stop signal caught, 0 while none came.
+int stop_signal();
+// The signal's name: "SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT" (others: "SIG?").
+const char* signal_name(int sig);
 
 // Reports a host wait of n seconds to the board stand-in's log (board link and board
 // I/O library waits); nothing without the stand-in.

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -67,6 +71,12 @@ TEST_F(Services, DirectorySearchGivesSizeAndKind) {
   ASSERT_TRUE(e.has_value());
   EXPECT_EQ(e->size, 10u);
   EXPECT_FALSE(e->directory);
+  EXPECT_TRUE(e->regular);
+  ASSERT_EQ(::mkfifo((dir_ + "/pipe").c_str(), 0644), 0);
+  auto f = dos::find_first(dir_ + "/pipe");
+  ASSERT_TRUE(f.has_value());
+  EXPECT_FALSE(f->regular);
+  EXPECT_FALSE(f->directory);
   auto w = dos::find_first(dir_ + "/*.BIN");
   ASSERT_TRUE(w.has_value());
   EXPECT_EQ(w->name, "Data.Bin");
@@ -74,6 +84,15 @@ TEST_F(Services, DirectorySearchGivesSizeAndKind) {
   ASSERT_TRUE(d.has_value());
   EXPECT_TRUE(d->directory);
   EXPECT_FALSE(dos::find_first(dir_ + "/x*.bin").has_value());
+}
+
+TEST_F(Services, DeleteFileRemovesFilesButNoFolder) {
+  ::mkdir((dir_ + "/sub").c_str(), 0755);
+  EXPECT_EQ(dos::delete_file(dir_ + "/DATA.bin"), 0);  // found as an open finds it
+  EXPECT_FALSE(dos::find_first(dir_ + "/data.bin").has_value());
+  EXPECT_EQ(dos::delete_file(dir_ + "/data.bin"), -1);
+  EXPECT_EQ(dos::delete_file(dir_ + "/sub"), -1);
+  EXPECT_TRUE(dos::find_first(dir_ + "/sub").has_value());
 }
 
 TEST(ServicesMemory, ParagraphsAreZeroedAndBounded) {
@@ -140,6 +159,125 @@ TEST(ServicesKeys, TerminalIsRawWhileKeysAreTestedAndPutBack) {
   ::close(master);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What a child on a pseudo-terminal reports: the keys it read, one decimal number a
+// line on its standard output (the terminal), after "ready" once the key test has run.
+std::string read_until(int master, const std::string& want) {
+  std::string got;
+  for (int i = 0; i < 500 && got.find(want) == std::string::npos; ++i) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 20) > 0) {
+      char buf[64];
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<size_t>(n));
+    }
+  }
+  return got;
+}
+
+// On a terminal a lone Esc is a key, while the escape sequence of an arrow or function
+// key (an Esc with more bytes right behind it) is dropped whole. Each input is typed
+// once the child has reported what came before, so a lone Esc is followed by nothing.
+TEST(ServicesKeys, EscapeSequencesAreDroppedAndALoneEscCounts) {
+  struct Case {
+    const char* typed;
+    const char* keys;  // the child's report of them
+  };
+  const Case cases[] = {
+      {"\x1b[Aa", "97\r\n"},         // up arrow
+      {"\x1b[15~a", "97\r\n"},       // F5
+      {"\x1b[1;5Ca", "97\r\n"},      // Ctrl and right arrow
+      {"\x1bOPa", "97\r\n"},         // F1
+      {"\x1bxa", "97\r\n"},          // Alt and x
+      {"\x1b", "27\r\n"},            // Esc
+      {"[A", "91\r\n65\r\n"},       // after a lone Esc, bytes that come later are keys
+      {"b\x1b[Bc", "98\r\n99\r\n"},
+  };
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dos::key_waiting();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (int i = 0; i < 1000; ++i) {
+      while (dos::key_waiting()) {
+        const int k = dos::read_key();
+        std::printf("%d\n", k);
+        std::fflush(stdout);
+        if (k == 'q') std::_Exit(0);
+      }
+      ::usleep(10000);
+    }
+    std::_Exit(1);
+  }
+  ASSERT_NE(read_until(master, "ready\r\n").find("ready"), std::string::npos);
+  for (const Case& c : cases) {
+    ASSERT_EQ(::write(master, c.typed, std::strlen(c.typed)), static_cast<ssize_t>(std::strlen(c.typed)));
+    EXPECT_EQ(read_until(master, c.keys), c.keys) << testing::PrintToString(std::string(c.typed));
+  }
+  ASSERT_EQ(::write(master, "q", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A program in a background process group of the terminal (as "tool &" from an
+// interactive shell) leaves the terminal alone: the key test sees no key, does not make
+// the terminal raw, and is never stopped by the terminal for trying.
+TEST(ServicesKeys, ABackgroundJobLeavesTheTerminalAlone) {
+  int master = -1;
+  const pid_t leader = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(leader, 0);
+  if (leader == 0) {
+    termios before{};
+    ::tcgetattr(0, &before);
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);
+      bool ok = true;
+      for (int i = 0; i < 5; ++i) ok = ok && !dos::key_waiting();
+      dos::restore_keyboard();
+      std::_Exit(ok ? 0 : 1);
+    }
+    ::setpgid(job, job);
+    int status = 0;
+    ::waitpid(job, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) {
+      ::kill(job, SIGKILL);
+      std::_Exit(3);
+    }
+    termios after{};
+    ::tcgetattr(0, &after);
+    if (after.c_lflag != before.c_lflag) std::_Exit(4);
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 5);
+  }
+  ASSERT_EQ(::write(master, "\x1b", 1), 1);  // a key waits; the job must not read it
+  int status = 0;
+  ASSERT_EQ(::waitpid(leader, &status, 0), leader);
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: stopped by the terminal, 4: its modes changed";
+}
+
+// Caught stop signals are only noted, the first one kept; a signal ignored at the start
+// stays ignored; a second one ends the program by that signal.
+TEST(ServicesSignals, TheFirstStopSignalIsNotedAndASecondEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        ::signal(SIGHUP, SIG_IGN);
+        dos::catch_stop_signals();
+        ::raise(SIGHUP);
+        if (dos::stop_signal() != 0) std::_Exit(2);
+        ::raise(SIGQUIT);
+        if (dos::stop_signal() != SIGQUIT || std::string(dos::signal_name(SIGQUIT)) != "SIGQUIT")
+          std::_Exit(3);
+        ::raise(SIGTERM);
+        std::_Exit(4);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
 }
 
 }  // namespace
