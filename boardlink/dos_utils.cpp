@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "boardlink/exit_path.h"
 #include "boardlink/link.h"
 #include "boardlink/pio.h"
 #include "platform/dos/files.h"
@@ -21,12 +22,12 @@ void debug_printf(const char* format, ...) {
 
 bool file_exists(std::string_view path) {
   const auto entry = dos::find_first(path);
-  return entry && !entry->directory;
+  return entry && entry->regular;
 }
 
 uint32_t file_size(std::string_view path) {
   const auto entry = dos::find_first(path);
-  return entry && !entry->directory ? entry->size : 0;
+  return entry && entry->regular ? entry->size : 0;
 }
 
 void* alloc_paragraphs(uint32_t bytes) {
@@ -65,6 +66,9 @@ std::string program_file_default(std::string_view program_path, std::string_view
   return bare;
 }
 
-void wait_seconds(uint16_t n) { pio_wait_seconds(n); }
+void wait_seconds(uint16_t n) {
+  pio_wait_seconds(n);
+  check_stop_signal();
+}
 
 }  // namespace boardlink

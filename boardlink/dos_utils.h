@@ -13,9 +13,10 @@ namespace boardlink {
 // format is a system text (encoded for output); the arguments pass raw.
 void debug_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// A directory search for the path finds an entry that is not a directory.
+// A directory search for the path finds a regular file: a folder, a FIFO or a device
+// is no file the tools can read whole, so it counts as missing.
 bool file_exists(std::string_view path);
-// That entry's size; 0 when the search fails or finds a directory.
+// That file's size (0xFFFFFFFF for larger files); 0 when the search finds no regular file.
 uint32_t file_size(std::string_view path);
 
 // DOS memory of (bytes + 15) / 16 paragraphs (zeroed), or nullptr when refused or
@@ -38,7 +39,8 @@ std::string program_dir_path(std::string_view program_path, std::string_view nam
 std::string program_file_default(std::string_view program_path, std::string_view name,
                                  std::string_view extension);
 
-// Waits for n changes of the time-of-day seconds value (a busy wait).
+// Waits for n changes of the time-of-day seconds value (a busy wait); a stop signal
+// ends the program (check_stop_signal).
 void wait_seconds(uint16_t n);
 
 }  // namespace boardlink

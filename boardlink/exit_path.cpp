@@ -24,7 +24,7 @@ void print_message(const char* format, va_list ap) {
 
 [[noreturn]] void finish(bool reset) {
   target_disable();
-  if (reset) board_reset();
+  if (reset) board_reset_unchecked();  // already on the way out: a failure changes nothing
   board_close();
   cd_free_tracks();
   dos::exit_program(1);
@@ -59,6 +59,10 @@ void escape_exit() { fatal_exit_reset("%s", msg::ESCAPE_HIT); }
 void check_escape() {
   if (!dos::key_waiting()) return;
   if (dos::read_key() == 27) escape_exit();
+}
+
+void check_stop_signal() {
+  if (const int sig = dos::stop_signal()) board_fatal(msg::STOPPED_BY_SIGNAL, dos::signal_name(sig));
 }
 
 void board_fatal(const char* format, ...) {

@@ -23,6 +23,11 @@ void exit_cleanup();
 // Reads a waiting key: Esc ends the program through escape_exit, any other is dropped.
 void check_escape();
 
+// A stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT; dos::catch_stop_signals) that came
+// ends the program here through the link's failure exit, as Esc ends the movie host:
+// "シグナル(%s)で中断しました".
+void check_stop_signal();
+
 // The failure exit of the link, the target and the track functions: fatal_exit, or
 // fatal_exit_reset in the movie host's variant.
 [[noreturn]] void board_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -16,6 +16,12 @@ bool send_packet(uint8_t code, uint32_t length, uint32_t address, uint32_t size)
   return send_board_command(s.handle, s.packet, size);
 }
 
+// A packet or data piece the board did not take: the link's transfer failure.
+[[noreturn]] void transfer_failed() {
+  if (link_state().variant == LinkVariant::Movie) board_fatal(msg::PROGRAM_WRITE_FAILED);
+  board_fatal(msg::WRITE_FAILED);
+}
+
 void open_device(bool reset) {
   LinkState& s = link_state();
   if (s.open) return;
@@ -40,10 +46,16 @@ LinkState& link_state() {
 void board_open() { open_device(false); }
 void board_open_reset() { open_device(true); }
 
-void board_halt() { send_packet(BOARD_CMD_HALT, 0, 0, BOARD_PACKET_SHORT); }
+void board_halt() {
+  if (!send_packet(BOARD_CMD_HALT, 0, 0, BOARD_PACKET_SHORT)) transfer_failed();
+}
 
 void board_reset() {
-  if (link_state().open) send_packet(BOARD_CMD_RESET, 0, 0, BOARD_PACKET_SHORT);
+  if (link_state().open && !board_reset_unchecked()) transfer_failed();
+}
+
+bool board_reset_unchecked() {
+  return !link_state().open || send_packet(BOARD_CMD_RESET, 0, 0, BOARD_PACKET_SHORT);
 }
 
 int16_t board_status() {
@@ -57,10 +69,8 @@ int16_t board_status() {
 void board_write(uint32_t address, uint16_t count, const void* buffer) {
   LinkState& s = link_state();
   if (!send_packet(BOARD_CMD_WRITE, count, address, BOARD_PACKET_FULL) ||
-      device_ioctl(s.handle, 3, const_cast<void*>(buffer), count) != count) {
-    if (s.variant == LinkVariant::Movie) board_fatal(msg::PROGRAM_WRITE_FAILED);
-    board_fatal(msg::WRITE_FAILED);
-  }
+      device_ioctl(s.handle, 3, const_cast<void*>(buffer), count) != count)
+    transfer_failed();
 }
 
 void board_start(uint32_t entry) {

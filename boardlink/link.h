@@ -28,8 +28,13 @@ LinkState& link_state();
 
 void board_open();        // open, halt, busy test
 void board_open_reset();  // open, reset, 2 seconds, halt, busy test
-void board_halt();        // code 1; the driver's result is not looked at
-void board_reset();       // code 0 when open; no wait
+// Code 1, and code 0 when open (no wait): a packet the board did not take ends the
+// program like any other transfer failure, so nothing is written into a board that
+// was not stopped.
+void board_halt();
+void board_reset();
+// Code 0 when open, for the failure exit itself: false when the packet was not taken.
+bool board_reset_unchecked();
 // The status read: 0 when no byte arrives, the byte when non-zero, -1 for a zero byte
 // or a failed read.
 int16_t board_status();

@@ -20,6 +20,7 @@ inline constexpr uint32_t BOARD_PALETTE_ADDR = 0x2FC00;        // 512 colour wor
 inline constexpr uint32_t BOARD_AGC_TABLE_ADDR = 0x30000;      // table of the AGC files
 inline constexpr uint32_t BOARD_AFM_TABLE_ADDR = 0x30800;      // table of the AFM files
 inline constexpr uint32_t BOARD_GEOMETRY_ADDR = 0x40000;       // AGC files / preview total
+inline constexpr uint32_t BOARD_MEMORY_SIZE = 0x1000000;       // 16 MiB: addresses below it
 
 inline constexpr const char* BOARD_ID_VIEWER = "ZARNOMBER2/PORLENT";
 inline constexpr const char* BOARD_ID_PLAYER = "ZARNOMBER2/LUMBREX";

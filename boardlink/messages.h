@@ -11,6 +11,7 @@ inline constexpr const char* WRITE_FAILED = "KX-3Dへのバイナリデータ転
 inline constexpr const char* PROGRAM_WRITE_FAILED = "KX-3Dへのプログラム転送に失敗しました";
 inline constexpr const char* START_FAILED = "KX-3Dの起動に失敗しました";
 inline constexpr const char* ESCAPE_HIT = "ESC key is hit.";
+inline constexpr const char* STOPPED_BY_SIGNAL = "シグナル(%s)で中断しました";
 
 inline constexpr const char* TGKX_MISSING = "TGKX.SYSが組み込まれていません";
 inline constexpr const char* TGKX_CONNECT_FAILED = "TGKX.SYSの接続に失敗しました";

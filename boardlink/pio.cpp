@@ -67,6 +67,7 @@ void pio_wait_seconds(uint16_t n) {
   for (uint16_t i = 0; i < n; ++i) {
     const int start = dos::time_seconds();
     while (dos::time_seconds() == start) {
+      if (dos::stop_signal() != 0) return;
     }
   }
 }

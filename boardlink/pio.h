@@ -57,7 +57,8 @@ struct PioState {
 };
 PioState& pio_state();
 
-// Returns after n changes of the time-of-day seconds value (a busy wait).
+// Returns after n changes of the time-of-day seconds value (a busy wait), or at once
+// when a stop signal came (dos::stop_signal): the caller then ends its run.
 void pio_wait_seconds(uint16_t n);
 
 int16_t pio_reset(int handle);   // code 0, 5 bytes; then waits 2 seconds

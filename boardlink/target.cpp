@@ -38,6 +38,7 @@ void poll() {
 
 uint8_t wait_for_completion(bool check_esc) {
   for (;;) {
+    check_stop_signal();
     if (check_esc) check_escape();
     const uint8_t completion = block_byte(1);
     if (completion != 0) return completion;

@@ -71,8 +71,8 @@ void target_connect();
 void target_call();
 void target_enable();
 void target_disable();
-// The completion once non-zero, polling while it is 0 (Esc checked before every look
-// in the movie host's variant).
+// The completion once non-zero, polling while it is 0. A stop signal ends the program
+// before every look (check_stop_signal), and so does Esc in the movie host's variant.
 uint8_t target_wait();
 uint8_t target_wait_esc();
 uint8_t target_phase();

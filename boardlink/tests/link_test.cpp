@@ -81,6 +81,12 @@ TEST_F(LinkTest, FailuresPrintTheirMessageAndExitWithOne) {
        [] { board_write(0x8000, 16, data); }, "KX-3Dへのバイナリデータ転送に失敗しました\n"},
       {"failed start", true, [](fake::FakeBoard& b) { b.short_call = 2; },
        [] { board_start(0x8100); }, "KX-3Dの起動に失敗しました\n"},
+      {"short halt", true, [](fake::FakeBoard& b) { b.short_call = 2; }, [] { board_halt(); },
+       "KX-3Dへのバイナリデータ転送に失敗しました\n"},
+      {"short reset", true, [](fake::FakeBoard& b) { b.short_call = 2; }, [] { board_reset(); },
+       "KX-3Dへのバイナリデータ転送に失敗しました\n"},
+      {"short halt of the opening", false, [](fake::FakeBoard& b) { b.short_call = 0; },
+       [] { board_open(); }, "KX-3Dへのバイナリデータ転送に失敗しました\n"},
       {"no target driver", false, [](fake::FakeBoard& b) { b.tg_installed = false; },
        [] { target_connect(); }, "TGKX.SYSが組み込まれていません\n"},
       {"entry of 3 bytes", false, [](fake::FakeBoard& b) { b.entry = {1, 2, 3}; },
@@ -130,6 +136,21 @@ TEST_F(LinkTest, MovieVariantResetsOnTheWayOutAndNamesTheProgramTransfer) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(out, "KX-3Dへのプログラム転送に失敗しました\n");
   EXPECT_EQ(board.calls.back().bytes, (Bytes{0, 0, 0, 0, 0}));  // reset before the close
+}
+
+// A reset the board does not take fails the run once; the failure exit's own reset is
+// tried again and its result left alone.
+TEST_F(LinkTest, MovieVariantResetNotTakenEndsTheRunOnce) {
+  link_state().variant = LinkVariant::Movie;
+  board.receives = {Bytes{}};
+  board_open_reset();
+  const size_t before = board.calls.size();
+  board.short_call = static_cast<int>(before);
+  const auto [code, out] = run([] { board_reset(); });
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out, "KX-3Dへのプログラム転送に失敗しました\n");
+  ASSERT_EQ(board.calls.size(), before + 2);
+  EXPECT_EQ(board.calls.back().bytes, (Bytes{0, 0, 0, 0, 0}));
 }
 
 TEST_F(LinkTest, MovieVariantFailureBeforeOpenSendsNoReset) {
