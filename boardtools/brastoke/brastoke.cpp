@@ -12,6 +12,7 @@
 #include "boardtools/player_host/messages.h"
 #include "boardtools/player_host/player_host.h"
 #include "platform/dos/files.h"
+#include "platform/dos/services.h"
 #include "platform/dos/textout.h"
 #include "toolkit/cmdline.h"
 
@@ -64,14 +65,37 @@ void require_file(const std::string& path) {
   if (!boardlink::file_exists(path)) boardlink::fatal_exit(player_host::msg::FILE_MISSING, path.c_str());
 }
 
+// A data file must exist and hold something: an empty one would take no room, and the
+// next file would lie on its address.
+void require_data_file(const std::string& path) {
+  require_file(path);
+  if (boardlink::file_size(path) == 0) boardlink::fatal_exit(player_host::msg::FILE_EMPTY, path.c_str());
+}
+
+// Every file must fit in board memory where it goes: the palette at 0x2FC00, the AGC
+// files from 0x40000 and the served AFM files after them, as the sends place them.
+void check_board_layout(const BrastokeArgs& a) {
+  player_host::require_fits(a.col, boardlink::BOARD_PALETTE_ADDR);
+  uint64_t address = boardlink::BOARD_GEOMETRY_ADDR;
+  for (const std::string& f : a.agc) {
+    player_host::require_fits(f, address);
+    address += aligned_size(f);
+  }
+  for (size_t i = 0; i < a.afm.size() && i < MAX_TRACKS; ++i) {
+    player_host::require_fits(a.afm[i], address);
+    address += aligned_size(a.afm[i]);
+  }
+}
+
 void brastoke_check_arguments(const BrastokeArgs& a) {
   if (a.agc.empty() && a.afm.empty() && a.col.empty()) usage_exit(msg::USAGE);
   require_file(a.player);
   if (a.afm.empty()) usage_exit(msg::USAGE, msg::NO_AFM);
   if (a.col.empty()) usage_exit(msg::USAGE, msg::NO_PALETTE);
-  for (const std::string& f : a.agc) require_file(f);
-  for (const std::string& f : a.afm) require_file(f);
-  require_file(a.col);
+  for (const std::string& f : a.agc) require_data_file(f);
+  for (const std::string& f : a.afm) require_data_file(f);
+  require_data_file(a.col);
+  check_board_layout(a);
 }
 
 }  // namespace
@@ -91,15 +115,15 @@ BrastokeArgs brastoke_parse_arguments(int argc, char** argv) {
 
 uint32_t send_agc_files(const std::vector<std::string>& files, uint32_t table, uint32_t start) {
   BoardFileTable table_image;
-  uint32_t address = start;
+  uint64_t address = start;  // within board memory: every file was found to fit
   for (const std::string& f : files) {
-    table_image.addresses.push_back(address);
-    load_file_to_board(f, address);
+    table_image.addresses.push_back(static_cast<uint32_t>(address));
+    load_file_to_board(f, static_cast<uint32_t>(address));
     address += aligned_size(f);
   }
   const std::vector<uint8_t> image = table_image.bytes();
   boardlink::board_write(table, static_cast<uint16_t>(image.size()), image.data());
-  return address;
+  return static_cast<uint32_t>(address);
 }
 
 void send_afm_files(const std::vector<std::string>& files, uint32_t table, uint32_t start) {
@@ -110,9 +134,9 @@ void send_afm_files(const std::vector<std::string>& files, uint32_t table, uint3
   boardlink::cd_free_tracks();
   boardlink::target_state().late = false;
   BoardFileTable table_image;
-  uint32_t address = start;
+  uint64_t address = start;
   for (size_t i = 0; i < n; ++i) {
-    table_image.addresses.push_back(address);
+    table_image.addresses.push_back(static_cast<uint32_t>(address));
     boardlink::cd_add_track(files[i]);
     address += aligned_size(files[i]);
   }
@@ -132,9 +156,11 @@ int brastoke_main(int argc, char** argv) {
   struct Cleanup {
     ~Cleanup() { boardlink::exit_cleanup(); }
   } cleanup;
+  dos::catch_stop_signals();
   dos::print_text(stdout, msg::BANNER);
   std::fflush(stdout);  // the banner comes before the progress lines on the standard error
   const BrastokeArgs a = brastoke_parse_arguments(argc, argv);
+  boardlink::check_stop_signal();
   boardlink::target_connect();
   boardlink::board_open();
   load_player(a.player);
@@ -146,6 +172,7 @@ int brastoke_main(int argc, char** argv) {
   dos::print_text(stderr, msg::SENDING_AFM);
   send_afm_files(a.afm, boardlink::BOARD_AFM_TABLE_ADDR, next);
   boardlink::board_start(boardlink::BOARD_PLAY_ENTRY);
+  boardlink::check_stop_signal();
   boardlink::target_disable();
   boardlink::board_close();
   return 0;

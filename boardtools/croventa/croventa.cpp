@@ -12,6 +12,7 @@
 #include "boardtools/player_host/player_host.h"
 #include "boardtools/croventa/messages.h"
 #include "platform/dos/files.h"
+#include "platform/dos/services.h"
 #include "platform/dos/textout.h"
 #include "toolkit/cmdline.h"
 
@@ -45,8 +46,10 @@ void classify(const char* arg, CroventaArgs& a) {
   }
 }
 
+// A picture or palette must exist and hold something.
 void require_file(const std::string& path) {
   if (!boardlink::file_exists(path)) boardlink::fatal_exit(msg::FILE_MISSING, path.c_str());
+  if (boardlink::file_size(path) == 0) boardlink::fatal_exit(msg::FILE_EMPTY, path.c_str());
 }
 
 void croventa_check_arguments(const CroventaArgs& a) {
@@ -130,9 +133,11 @@ int croventa_main(int argc, char** argv) {
   struct Cleanup {
     ~Cleanup() { boardlink::exit_cleanup(); }
   } cleanup;
+  dos::catch_stop_signals();
   dos::print_text(stdout, msg::BANNER);
   std::fflush(stdout);  // the banner comes before the progress lines on the standard error
   const CroventaArgs a = croventa_parse_arguments(argc, argv);
+  boardlink::check_stop_signal();
   boardlink::target_connect();
   boardlink::board_open_reset();
   player_host::load_player(a.player);
@@ -146,6 +151,7 @@ int croventa_main(int argc, char** argv) {
     send_background_palette(a.col);
     send_background_pictures(a);
   }
+  boardlink::check_stop_signal();
   boardlink::target_disable();
   boardlink::board_close();
   return 0;

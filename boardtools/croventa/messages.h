@@ -1,5 +1,5 @@
 // croventa's message table (UTF-8; encoded for output by platform/dos textout). The
-// option and file texts it shares with brastoke live in brastoke's table.
+// option and file texts it shares with brastoke live in boardtools/player_host/messages.h.
 #pragma once
 
 namespace croventa::msg {
@@ -14,6 +14,7 @@ inline constexpr const char* NO_PICTURE = "背景画像ファイル(.BG8)が指�
 inline constexpr const char* NOT_TWO_PICTURES = "背景画像ファイル(.BG8)は必ず２つ指定してください";
 inline constexpr const char* NO_PALETTE = "背景パレットファイル(.COL)が指定されていません";
 inline constexpr const char* FILE_MISSING = "ファイル '%s' が見つかりません";
+inline constexpr const char* FILE_EMPTY = "ファイル '%s' が空です";
 
 // Progress lines (standard error).
 inline constexpr const char* SENDING_MODE = "背景モードの設定\n";

@@ -93,14 +93,18 @@ void prepare_board(const std::string& player) {
 
 int drommel_main(int argc, char** argv) {
   // The movie host's pieces: fatal exits reset the board, waits and READ(10) see Esc.
+  // Stop signals take the same way out.
   boardlink::link_state().variant = boardlink::LinkVariant::Movie;
   boardlink::target_state().late = false;
+  dos::catch_stop_signals();
   drommel_banner();
   const std::string player = drommel_parse_arguments(argc, argv);
+  boardlink::check_stop_signal();
   boardlink::target_connect();
   prepare_board(player);
   print_operation_keys();
   boardlink::target_serve();
+  boardlink::check_stop_signal();
   boardlink::board_reset();
   boardlink::board_close();
   boardlink::cd_free_tracks();

@@ -13,6 +13,7 @@ inline constexpr const char* BAD_EXTENSION = "'%s': このような拡張子の�
 inline constexpr const char* FILE_MISSING = "ファイル(%s)が見つかりません";
 inline constexpr const char* FILE_UNREADABLE = "ファイル(%s)が読み込めません";
 inline constexpr const char* FILE_TOO_LARGE = "ファイル(%s)のサイズが大きすぎます";
+inline constexpr const char* FILE_EMPTY = "ファイル(%s)が空です";
 inline constexpr const char* NO_MEMORY = "メモリが足りません";
 
 }  // namespace player_host::msg

@@ -82,6 +82,11 @@ struct Transfer {
 };
 }  // namespace
 
+void require_fits(const std::string& path, uint64_t address) {
+  if (address + boardlink::file_size(path) > boardlink::BOARD_MEMORY_SIZE)
+    boardlink::board_fatal(msg::FILE_TOO_LARGE, path.c_str());
+}
+
 void load_file_to_board(const std::string& path, uint32_t address, uint32_t limit) {
   Transfer t;
   t.handle = dos::handle_open(path, dos::Access::Read);
@@ -90,7 +95,9 @@ void load_file_to_board(const std::string& path, uint32_t address, uint32_t limi
   if (!t.buffer) boardlink::board_fatal(msg::NO_MEMORY);
   uint32_t remaining = boardlink::file_size(path);
   if (limit > 0 && remaining > limit) boardlink::board_fatal(msg::FILE_TOO_LARGE, path.c_str());
+  require_fits(path, address);
   while (remaining > 0) {
+    boardlink::check_stop_signal();
     const uint32_t piece = remaining < PIECE_SIZE ? remaining : PIECE_SIZE;
     if (dos::handle_read(t.handle, t.buffer, piece) != static_cast<int32_t>(piece))
       boardlink::board_fatal(msg::FILE_UNREADABLE, path.c_str());
@@ -107,8 +114,8 @@ void load_player(const std::string& path) {
   boardlink::board_halt();
 }
 
-uint32_t aligned_size(const std::string& path) {
-  return (boardlink::file_size(path) + 3u) & ~3u;
+uint64_t aligned_size(const std::string& path) {
+  return (static_cast<uint64_t>(boardlink::file_size(path)) + 3u) & ~uint64_t{3};
 }
 
 }  // namespace player_host

@@ -30,15 +30,20 @@ std::string encoded_message(const char* format, va_list ap) __attribute__((forma
 // trace of the SCSI exchange; any other letter is a usage error.
 void parse_player_option(std::string_view arg, const char* usage, std::string& player);
 
+// Ends the program through the board link's failure exit with "ファイル(%s)のサイズが
+// 大きすぎます" when the file, placed at `address`, would run past board memory.
+void require_fits(const std::string& path, uint64_t address);
+
 // Copies the file to board memory from `address` in pieces of at most 16 KB; a limit
-// above 0 refuses a larger file before anything is written. Failures end the program
-// through the board link's failure exit.
+// above 0, and the end of board memory, refuse a larger file before anything is
+// written. Failures and stop signals end the program through the board link's failure
+// exit.
 void load_file_to_board(const std::string& path, uint32_t address, uint32_t limit = 0);
 
 // Downloads the player to 0x8000, boots it at 0x8100, waits a second, halts it.
 void load_player(const std::string& path);
 
 // The size of a file raised to a multiple of 4 (the spacing of files in board memory).
-uint32_t aligned_size(const std::string& path);
+uint64_t aligned_size(const std::string& path);
 
 }  // namespace player_host

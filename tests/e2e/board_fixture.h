@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
+#include "spawn.h"
 
 namespace e2e {
 
@@ -53,6 +55,11 @@ class BoardTest : public Scratch {
     r.out = read_file(out);
     r.err = read_file(err);
     return r;
+  }
+
+  // The tool from the build against the board, for the runs of spawn.h.
+  Launch launch(const std::string& program, const std::vector<std::string>& args) const {
+    return Launch{dir, KX_BIN_DIR "/" + program, args, {"KX3D_BOARD=" + board}};
   }
 
   std::string memory(uint32_t address, uint32_t count) const {
@@ -118,6 +125,35 @@ class BoardTest : public Scratch {
       EXPECT_EQ(r.out, banner + (c.usage ? usage : "") + c.message);
       EXPECT_EQ(r.err, "");
     }
+  }
+
+  // A board setting that makes the program fail, and the message it then ends with.
+  struct BoardFailure {
+    std::string setting;
+    std::string message;
+  };
+  // Runs the program once per case on a fresh log: each ends with status 1 after the
+  // banner and the message; `then` checks what the case left on the board.
+  void expect_board_failures(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& banner, const std::vector<BoardFailure>& cases,
+                             const std::function<void()>& then) {
+    for (const BoardFailure& f : cases) {
+      SCOPED_TRACE(f.setting);
+      write_file(board + "/board.log", "");
+      set_config({f.setting});
+      const RunResult r = tool(program, args);
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.out, banner + f.message);
+      then();
+    }
+  }
+
+  // The program's last requests to the target driver disabled it (clear, disable).
+  void expect_target_disabled_last() const {
+    const auto tg = events({"TG REQ"});
+    ASSERT_GE(tg.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(tg.end() - 2, tg.end()),
+              (std::vector<std::string>{"TG REQ 10 00 00 0", "TG REQ 03 00 00 0"}));
   }
 
   std::string board;

@@ -1,5 +1,10 @@
 // brastoke against the board stand-in: what lands in board memory, the order of the
 // board's events, and every usage and file error.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "board_fixture.h"
 
 namespace {
@@ -138,21 +143,100 @@ TEST_F(Brastoke, UsageAndFileErrors) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, kBanner + "TGKX.SYSが組み込まれていません\n");
 
-  // Board failures: the message alone; the board is not reset.
-  struct Failure {
-    const char* setting;
-    const char* message;
+  // Board failures: the message alone; the board is not reset. The halts are packets
+  // like any other: nothing is written into a board that was not stopped.
+  const std::string transfer = "KX-3Dへのバイナリデータ転送に失敗しました\n";
+  expect_board_failures("brastoke", {"a.afm", "p.col"}, kBanner,
+                        {{"busy", "KX-3Dが動作中です。KX-3Dへのプログラム転送ができません\n"},
+                         {"short-send 3", transfer},
+                         {"fail-start", "KX-3Dの起動に失敗しました\n"},
+                         {"short-send 1", transfer},
+                         {"short-send 5", transfer}},
+                        [&] {
+                          EXPECT_FALSE(logged("KX RESET"));
+                          EXPECT_FALSE(logged("KX PACKET 04 1024 0x2FC00")) << "no palette written";
+                        });
+}
+
+// Files that cannot take their place in board memory are refused, named, before the
+// board is touched: an empty one (the next file would lie on its address), one that
+// runs past the 16 MiB of board memory from its address (also one of 4 GiB, whose size
+// no longer wraps to nothing), and a FIFO (refused as a folder is).
+TEST_F(Brastoke, RefusesFilesThatCannotTakeTheirPlaceBeforeTouchingTheBoard) {
+  e2e::write_file(path("a.afm"), afm(4, 'a'));
+  e2e::write_file(path("p.col"), palette(1024));
+  e2e::write_file(path("m.agc"), agc_one_triangle());
+  for (const char* f : {"empty.agc", "empty.afm", "empty.col"}) e2e::write_file(path(f), "");
+  auto sized = [&](const char* name, uint64_t size) {
+    e2e::write_file(path(name), "");
+    ASSERT_EQ(::truncate(path(name).c_str(), static_cast<off_t>(size)), 0);
   };
-  for (const Failure f : {Failure{"busy", "KX-3Dが動作中です。KX-3Dへのプログラム転送ができません\n"},
-                          Failure{"short-send 3", "KX-3Dへのバイナリデータ転送に失敗しました\n"},
-                          Failure{"fail-start", "KX-3Dの起動に失敗しました\n"}}) {
-    SCOPED_TRACE(f.setting);
-    set_config({f.setting});
-    r = tool("brastoke", {"a.afm", "p.col"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, kBanner + f.message);
-    EXPECT_FALSE(logged("KX RESET"));
+  sized("huge.afm", 4ull << 30);
+  sized("big.afm", 16u << 20);
+  sized("big.agc", 16u << 20);
+  sized("big.col", (16u << 20) - 0x2FC00 + 1);
+  sized("fill.agc", (16u << 20) - 0x40000);  // exactly up to the end of board memory
+  ASSERT_EQ(::mkfifo(path("pipe.afm").c_str(), 0644), 0);
+  const std::string too_large = "のサイズが大きすぎます\n";
+  expect_refused("brastoke", kBanner, kUsage, {
+      {{"a.afm", "empty.agc", "p.col"}, false, "ファイル(empty.agc)が空です\n"},
+      {{"empty.afm", "p.col"}, false, "ファイル(empty.afm)が空です\n"},
+      {{"a.afm", "empty.col"}, false, "ファイル(empty.col)が空です\n"},
+      {{"huge.afm", "a.afm", "p.col"}, false, "ファイル(huge.afm)" + too_large},
+      {{"m.agc", "big.afm", "p.col"}, false, "ファイル(big.afm)" + too_large},
+      {{"a.afm", "big.agc", "p.col"}, false, "ファイル(big.agc)" + too_large},
+      {{"a.afm", "big.col"}, false, "ファイル(big.col)" + too_large},
+      {{"fill.agc", "a.afm", "p.col"}, false, "ファイル(a.afm)" + too_large},
+      {{"pipe.afm", "p.col"}, false, "ファイル(pipe.afm)が見つかりません\n"},
+  });
+  EXPECT_TRUE(log().empty()) << "the board is not touched";
+}
+
+// Response-file lines are read whole: 40 names on one line (as "echo *.AFM > list.rsp"
+// writes) run as they would from the command line.
+TEST_F(Brastoke, ResponseFileLinesOfAnyLengthKeepTheirNames) {
+  std::string line;
+  for (int i = 0; i < 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "m%02d.AFM", i);
+    e2e::write_file(path(name), afm(4, 'm'));
+    line += std::string(name) + " ";
   }
+  ASSERT_GT(line.size(), 254u);
+  e2e::write_file(path("list.rsp"), line + "\n");
+  e2e::write_file(path("p.col"), palette(1024));
+  auto r = tool("brastoke", {"@list.rsp", "p.col"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(u32(0x30800), 40u);
+  EXPECT_TRUE(logged("PROG LUMBREX done tracks=40 bytes=800"));
+}
+
+// A stop signal while the tracks are served ends the run through the failure exit: the
+// message, exit status 1, the target disabled and the device closed; the board is not
+// reset, as on every failure of this host.
+TEST_F(Brastoke, StopSignalDuringTheServeEndsTheRun) {
+  e2e::write_file(path("a.afm"), afm(4, 'a'));
+  e2e::write_file(path("p.col"), palette(1024));
+  set_config({"poll-budget 4000000000"});  // the player's first event never comes
+  const auto r = e2e::run_signalled(launch("brastoke", {"a.afm", "p.col"}), SIGINT,
+                                    [&] { return logged("TG REQ 08 00 00 0"); });
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, kBanner + "シグナル(SIGINT)で中断しました\n");
+  expect_target_disabled_last();
+  EXPECT_FALSE(logged("KX RESET"));
+}
+
+// An arrow key typed on the terminal is no Esc: it does not cut a READ(10) short, so
+// the second track, read in pieces, arrives whole.
+TEST_F(Brastoke, AnArrowKeyDoesNotCutATransfer) {
+  e2e::write_file(path("a.afm"), afm(100, 'a'));
+  e2e::write_file(path("b.afm"), afm(90000, 'b'));  // READ(10)s of 40 sectors
+  e2e::write_file(path("p.col"), palette(1024));
+  const auto t = e2e::run_on_terminal(launch("brastoke", {"a.afm", "b.afm", "p.col"}), "\x1b[B", false);
+  EXPECT_EQ(t.result.code, 0) << t.result.out << t.result.err;
+  EXPECT_TRUE(t.modes_kept);
+  EXPECT_TRUE(logged("PROG LUMBREX done tracks=2 bytes=90132"));
+  for (const std::string& l : log()) EXPECT_EQ(l.find("error"), std::string::npos) << l;
 }
 
 }  // namespace

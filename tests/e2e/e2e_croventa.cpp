@@ -1,5 +1,9 @@
 // croventa against the board stand-in: the background mode from the first BG8 name,
 // what each mode sends, the palette limit, and the usage and file errors.
+#include <sys/stat.h>
+
+#include <csignal>
+
 #include "board_fixture.h"
 
 namespace {
@@ -15,6 +19,9 @@ class Croventa : public e2e::BoardTest {
     e2e::write_file(path("a.bg8"), std::string(5000, 'A'));  // 3 sectors
     e2e::write_file(path("b.bg8"), std::string(100, 'B'));
     e2e::write_file(path("p.col"), std::string(512, 'P'));
+    e2e::write_file(path("empty.bg8"), "");
+    e2e::write_file(path("empty.col"), "");
+    ASSERT_EQ(::mkfifo(path("pipe.bg8").c_str(), 0644), 0);
   }
 };
 
@@ -111,8 +118,35 @@ TEST_F(Croventa, UsageAndFileErrors) {
       {{"a.bg8", "b.bg8"}, true, "背景パレットファイル(.COL)が指定されていません\n"},
       {{"a.bg8", "gone.bg8", "p.col"}, false, "ファイル 'gone.bg8' が見つかりません\n"},
       {{"a.bg8", "b.bg8", "gone.col"}, false, "ファイル 'gone.col' が見つかりません\n"},
+      // Files that cannot be served or written: empty ones, and a FIFO (as a folder).
+      {{"a.bg8", "empty.bg8", "p.col"}, false, "ファイル 'empty.bg8' が空です\n"},
+      {{"a.bg8", "b.bg8", "empty.col"}, false, "ファイル 'empty.col' が空です\n"},
+      {{"pipe.bg8", "b.bg8", "p.col"}, false, "ファイル 'pipe.bg8' が見つかりません\n"},
   });
   EXPECT_TRUE(log().empty());
+}
+
+// Board failures end the run; the reset and the halts are packets like any other.
+TEST_F(Croventa, BoardFailuresEndTheRunBeforeTheBackgroundIsWritten) {
+  const std::string transfer = "KX-3Dへのバイナリデータ転送に失敗しました\n";
+  expect_board_failures("croventa", {"a.bg8", "b.bg8", "p.col"}, kBanner,
+                        {{"short-send 4", transfer},
+                         {"short-send 1", transfer},
+                         {"short-send 2", transfer},
+                         {"short-send 6", transfer}},
+                        [&] { EXPECT_FALSE(logged("KX PACKET 04 2 0x2F000")) << "no background mode written"; });
+}
+
+// A stop signal while the pictures are served ends the run through the failure exit:
+// the message, exit status 1, the target disabled; the board is not reset again.
+TEST_F(Croventa, StopSignalDuringTheServeEndsTheRun) {
+  set_config({"poll-budget 4000000000"});  // the player's first event never comes
+  const auto r = e2e::run_signalled(launch("croventa", {"a.bg8", "b.bg8", "p.col"}), SIGTERM,
+                                    [&] { return logged("TG REQ 08 00 00 0"); });
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, kBanner + "シグナル(SIGTERM)で中断しました\n");
+  expect_target_disabled_last();
+  EXPECT_EQ(events({"KX RESET"}).size(), 1u) << "only the reset of the opening";
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // drommel against the board stand-in: MIX tracks decoded by the movie player, its
 // endings, Esc at a wait and inside a READ(10), the board reset on every way out, and
 // yallik's report of what the player left.
+#include <sys/stat.h>
+
+#include <csignal>
+
 #include "board_fixture.h"
+#include "platform/dos/services.h"
 
 namespace {
 
@@ -144,6 +149,51 @@ TEST_F(Drommel, EscAtAWaitOrInsideAReadEndsTheRunWithTheBoardReset) {
   }
 }
 
+// A stop signal during the serve takes Esc's way out: its message, exit status 1, the
+// board reset (its state halted) and the target disabled before it.
+TEST_F(Drommel, StopSignalsEndTheServeWithTheBoardReset) {
+  movie("m.mix", 1);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    e2e::write_file(board + "/board.log", "");
+    set_config({"poll-budget 4000000000"});  // the player's first event never comes
+    const auto r = e2e::run_signalled(launch("drommel", {"m.mix"}), sig,
+                                      [&] { return logged("TG REQ 08 00 00 0"); });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, kBanner + kKeys + "シグナル(" + dos::signal_name(sig) + ")で中断しました\n");
+    expect_reset_last();
+    expect_target_disabled_last();
+    EXPECT_NE(e2e::read_file(board + "/state").find("halted\n"), std::string::npos);
+  }
+}
+
+// Keys on a terminal: an arrow or function key (an escape sequence) is no Esc; a lone
+// Esc is. A run in a background process group leaves the terminal alone: no Esc from
+// it, and it is not stopped for touching it. The terminal's modes are put back.
+TEST_F(Drommel, KeysOnATerminal) {
+  movie("m.mix", 1);
+  struct Case {
+    const char* what;
+    std::string typed;
+    bool background;
+    int code;
+    std::string last;
+  };
+  const Case cases[] = {
+      {"arrow and function keys", "\x1b[A\x1b[15~\x1bOP\x1b[1;5C", false, 0, "終了\n"},
+      {"a lone Esc", "\x1b", false, 1, "ESC key is hit.\n"},
+      {"an Esc typed at the shell of a background job", "\x1b", true, 0, "終了\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto t = e2e::run_on_terminal(launch("drommel", {"m.mix"}), c.typed, c.background);
+    EXPECT_EQ(t.result.code, c.code) << t.result.out << t.result.err;
+    EXPECT_EQ(t.result.out, kBanner + kKeys + c.last);
+    EXPECT_TRUE(t.modes_kept);
+    expect_reset_last();
+  }
+}
+
 TEST_F(Drommel, UsageAndFileErrors) {
   movie("m.mix", 1);
   struct Case {
@@ -158,7 +208,11 @@ TEST_F(Drommel, UsageAndFileErrors) {
       {{"-B", "x.bin", "m.mix"}, "ファイル(x.bin)が見つかりません\n"},
       {{"-bx.bin", "m.mix"}, "ファイル(x.bin)が見つかりません\n"},
       {{"m.mix", "gone.mix"}, "ファイル(gone.mix)が見つかりません\n"},
+      // A FIFO is no file a track can be served from: refused as a folder is.
+      {{"m.mix", "pipe.mix"}, "ファイル(pipe.mix)が見つかりません\n"},
+      {{"m.mix", "."}, "ファイル(.)が見つかりません\n"},
   };
+  ASSERT_EQ(::mkfifo(path("pipe.mix").c_str(), 0644), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     auto r = tool("drommel", c.args);
@@ -171,21 +225,19 @@ TEST_F(Drommel, UsageAndFileErrors) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, kBanner + "TGKX.SYSが組み込まれていません\n");
 
-  // Board failures after the board is open end with it reset.
-  struct Failure {
-    const char* setting;
-    const char* message;
-  };
-  for (const Failure f : {Failure{"fail-start", "KX-3Dの起動に失敗しました\n"},
-                          Failure{"short-send 4", "KX-3Dへのプログラム転送に失敗しました\n"}}) {
-    SCOPED_TRACE(f.setting);
-    e2e::write_file(board + "/board.log", "");
-    set_config({f.setting});
-    r = tool("drommel", {"m.mix"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, kBanner + f.message);
-    expect_reset_last();
-  }
+  // Board failures after the board is open end with it reset; the reset and the halts
+  // are packets like any other.
+  const std::string transfer = "KX-3Dへのプログラム転送に失敗しました\n";
+  expect_board_failures("drommel", {"m.mix"}, kBanner,
+                        {{"fail-start", "KX-3Dの起動に失敗しました\n"},
+                         {"short-send 4", transfer},
+                         {"short-send 1", transfer},
+                         {"short-send 2", transfer},
+                         {"short-send 6", transfer}},
+                        [&] {
+                          EXPECT_FALSE(logged("KX START 0x8060 ZARNOMBER2/WENTHAR")) << "the player never plays";
+                          expect_reset_last();
+                        });
 }
 
 }  // namespace
