@@ -2,9 +2,9 @@
 
 #include "boardlink/dos_utils.h"
 #include "boardlink/memory_map.h"
-#include "boardlink/pio.h"
 #include "boardtools/torvinel/loader.h"
 #include "platform/dos/files.h"
+#include "platform/dos/services.h"
 
 namespace hasmor {
 
@@ -13,14 +13,14 @@ std::string default_program_path() {
 }
 
 int hasmor_main(int, char**) {
+  dos::catch_stop_signals();
   torvinel::Loader l;
   if (!torvinel::open_loader(l) || !torvinel::take_buffer(l)) return 1;
-  boardlink::pio_reset(l.handle);
-  boardlink::pio_halt(l.handle);
-  const bool loaded = torvinel::download_file(l, boardlink::BOARD_LOAD_ADDR, default_program_path());
-  boardlink::pio_start(l.handle, boardlink::BOARD_BOOT_ENTRY);
-  boardlink::pio_wait_seconds(3);
-  return loaded ? 0 : 1;
+  torvinel::check_stop();
+  torvinel::reset_and_halt(l);
+  torvinel::download_file(l, boardlink::BOARD_LOAD_ADDR, default_program_path());
+  torvinel::start_program(l, boardlink::BOARD_BOOT_ENTRY);
+  return torvinel::exit_code(l);
 }
 
 }  // namespace hasmor

@@ -4,8 +4,9 @@
 
 namespace torvinel {
 
-// 0 after a complete run; 1 after the usage, a failure, or a file that could not be
-// opened (the board is started all the same).
+// 0 after a complete run; 1 after the usage (also when asked for with -?, -h, --help
+// or /?, which leaves the board alone), a failure, a file that could not be opened or a
+// step the board did not take (the board is started all the same), or a stop signal.
 int torvinel_main(int argc, char** argv);
 
 }  // namespace torvinel

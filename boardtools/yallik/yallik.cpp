@@ -74,35 +74,58 @@ bool write_play_report(const std::string& path, const PlayResult& result) {
 
 std::string report_path() { return boardlink::program_dir_path(dos::program_path(), "yallik", ".txt"); }
 
+namespace {
+
+// A run that ends without a new report removes the last one, so that nobody takes the
+// last run's verdict for this one's.
+int failed(const std::string& path) {
+  dos::delete_file(path);
+  return 1;
+}
+
+// A stop signal that came ends the run (its message, no report).
+bool stopped(const std::string& path) {
+  const int sig = dos::stop_signal();
+  if (sig == 0) return false;
+  dos::print_msg(stdout, msg::STOPPED_BY_SIGNAL, dos::signal_name(sig));
+  failed(path);
+  return true;
+}
+
+}  // namespace
+
 int yallik_main(int argc, char**) {
   if (argc > 1) {
     dos::print_text(stderr, msg::BANNER);
     return 1;
   }
+  dos::catch_stop_signals();
+  const std::string path = report_path();
   Device device;
   device.handle = dos::handle_open("KXPIO$", dos::Access::ReadWrite);
   if (device.handle < 0) {
     dos::print_text(stdout, msg::KXPIO_MISSING);
-    return 1;
+    return failed(path);
   }
   std::vector<uint8_t> block;
   try {
     block.assign(PLAY_RESULT_SIZE + 2, 0);
   } catch (const std::bad_alloc&) {
     dos::print_text(stdout, msg::NO_MEMORY);
-    return 1;
+    return failed(path);
   }
-  const std::string path = report_path();
-  if (boardlink::pio_read_memory(device.handle, boardlink::BOARD_PLAY_RESULT_ADDR, PLAY_RESULT_SIZE,
-                                 block.data()) != 0) {
+  const int16_t read = boardlink::pio_read_memory(device.handle, boardlink::BOARD_PLAY_RESULT_ADDR,
+                                                  PLAY_RESULT_SIZE, block.data());
+  if (stopped(path)) return 1;
+  if (read != 0) {
     dos::print_text(stdout, msg::READ_FAILED);
-    return 1;
+    return failed(path);
   }
   const PlayResult result =
       decode_play_result(std::span<const uint8_t, PLAY_RESULT_SIZE>(block.data(), PLAY_RESULT_SIZE));
   if (!write_play_report(path, result)) {
     dos::print_msg(stdout, msg::WRITE_FAILED, path.c_str());
-    return 1;
+    return failed(path);
   }
   return 0;
 }

@@ -40,8 +40,9 @@ bool write_play_report(const std::string& path, const PlayResult& result);
 // The report file: yallik.txt beside the program.
 std::string report_path();
 
-// 0 after a complete run; 1 with any argument (the banner), without the driver, or
-// when the board cannot be read or the report cannot be written.
+// 0 after a complete run; 1 with any argument (the banner), without the driver, when
+// the board cannot be read or the report cannot be written, or after a stop signal.
+// Every failure but the banner's removes the last run's report.
 int yallik_main(int argc, char** argv);
 
 }  // namespace yallik

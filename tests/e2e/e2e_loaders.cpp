@@ -1,10 +1,13 @@
 // torvinel, hasmor and yallik against the board stand-in: addresses, 8 KB pieces,
 // what they leave running, their messages and exit codes.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "board_fixture.h"
+#include "platform/dos/services.h"
 #include "platform/dos/textout.h"
 
 namespace {
@@ -32,6 +35,7 @@ TEST_F(Loaders, TorvinelLoadsAtTheAddressesGivenInEightKilobytePieces) {
       {{"9000"}, 0x9000, 0x9000},
       {{"$A000", "a100"}, 0xA000, 0xA100},
       {{"0x10000", "$8100"}, 0x10000, 0x8100},
+      {{"9000h", "a100H"}, 0x9000, 0xA100},  // the DOS way of writing hexadecimal
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.addresses));
@@ -61,7 +65,7 @@ TEST_F(Loaders, TorvinelFailuresEndWithExitOne) {
   auto r = tool("torvinel", {});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, kTorvinelUsage);
-  for (const char* bad : {"80g0", "-1", "$", "100000000"}) {
+  for (const char* bad : {"80g0", "-1", "$", "100000000", "h", "8000hh", "$8000h"}) {
     r = tool("torvinel", {"prog.bin", "8000", bad});
     EXPECT_EQ(r.code, 1) << bad;
     EXPECT_EQ(r.out, std::string("アドレス ") + bad + " は16進数で指定してください\n");
@@ -78,6 +82,82 @@ TEST_F(Loaders, TorvinelFailuresEndWithExitOne) {
   r = e2e::run(dir, "torvinel", {"prog.bin"}, "KX3D_BOARD='" + path("none") + "'");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, kNoDriver);
+
+  // Asked for the usage: it is printed and the board is left alone.
+  e2e::write_file(board + "/board.log", "");
+  for (const char* help : {"-?", "-h", "--help", "/?"}) {
+    r = tool("torvinel", {help});
+    EXPECT_EQ(r.code, 1) << help;
+    EXPECT_EQ(r.out, kTorvinelUsage) << help;
+  }
+  EXPECT_TRUE(log().empty());
+}
+
+// A step the board did not take (the reset, the halt, a piece of the program, the
+// start) is reported with the system's text and ends the run with exit status 1; the
+// steps stay as they are, so the start is still tried. A file that runs past the end of
+// board memory, from a high load address or by its size (5 GiB), stops at its first
+// piece the board refuses.
+TEST_F(Loaders, StepsTheBoardDidNotTakeEndWithExitOne) {
+  e2e::write_file(path("prog.bin"), std::string(20480, 'p'));  // 3 pieces: sends 3 to 8
+  e2e::write_file(path("huge.bin"), "");
+  ASSERT_EQ(::truncate(path("huge.bin").c_str(), 5ll << 30), 0);
+  const std::string transfer = "KX-3Dへのバイナリデータ転送に失敗しました\n";
+  const std::string start = "KX-3Dの起動に失敗しました\n";
+  struct Case {
+    std::vector<std::string> config;
+    std::vector<std::string> args;
+    std::string out;
+    std::string started;  // the start's line in the log
+  };
+  const Case cases[] = {
+      {{"fail-start"}, {"prog.bin"}, start, "KX PROTOCOL start refused"},
+      {{"short-send 1"}, {"prog.bin"}, transfer, "KX START 0x8000"},  // the reset
+      {{"short-send 2"}, {"prog.bin"}, transfer, "KX START 0x8000"},  // the halt
+      {{"short-send 6"}, {"prog.bin"}, transfer, "KX START 0x8000"},  // the second piece
+      {{"short-send 9"}, {"prog.bin"}, start, "KX SHORT 9 8"},        // the start
+      {{"short-send 4", "fail-start"}, {"prog.bin"}, transfer + start, "KX PROTOCOL start refused"},
+      {{}, {"prog.bin", "FFFFFF"}, transfer, "KX START 0xFFFFFF"},
+      {{}, {"huge.bin"}, transfer, "KX START 0x8000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.config) + testing::PrintToString(c.args));
+    e2e::write_file(board + "/board.log", "");
+    set_config(c.config);
+    const auto r = tool("torvinel", c.args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, c.out);
+    const auto kx = events({"KX START", "KX PROTOCOL start", "KX SHORT 9"});
+    ASSERT_EQ(kx.size(), 1u) << testing::PrintToString(kx);
+    EXPECT_EQ(kx[0].substr(0, c.started.size()), c.started);
+    EXPECT_LE(events({"KX SHORT"}).size(), 1u) << "no piece is sent after a refused one";
+  }
+
+  // hasmor takes the same steps.
+  set_config({"fail-start"});
+  const auto r = tool_copy(path("tools"), "hasmor", {"hasmor.bin"}, {});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, start);
+}
+
+// A stop signal during a wait ends the run at once with its message and exit status 1;
+// the steps after it are not taken.
+TEST_F(Loaders, StopSignalsEndTheLoadersAtOnce) {
+  e2e::write_file(path("prog.bin"), "ZARNOMBER2/TEST");
+  e2e::write_file(board + "/config", "");  // the seconds clock as it is: the reset waits
+  struct Case {
+    std::string program;
+    int sig;
+  };
+  for (const Case& c : {Case{"torvinel", SIGINT}, Case{"hasmor", SIGHUP}}) {
+    SCOPED_TRACE(c.program);
+    e2e::write_file(board + "/board.log", "");
+    const auto r = e2e::run_signalled(launch(c.program, {"prog.bin"}), c.sig,
+                                      [&] { return logged("HOST WAIT 2"); });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, std::string("シグナル ") + dos::signal_name(c.sig) + " で中断しました\n");
+    EXPECT_TRUE(events({"KX HALT", "KX START", "KX PACKET 04"}).empty());
+  }
 }
 
 TEST_F(Loaders, HasmorLoadsTheInitialiserBesideItAndLeavesItRunning) {
@@ -127,12 +207,24 @@ TEST_F(Loaders, YallikReportsOnlyWhatItReadFromTheBoard) {
   EXPECT_EQ(r.err, "YALLIK Ver.1.02\nDROMMEL の実行結果をファイル YALLIK.TXT に出力します。\n");
   EXPECT_FALSE(e2e::exists(path("tools/yallik.txt")));
 
-  // A board read that fails leaves no report.
-  set_config({"short-send 1"});
-  r = tool_copy(path("tools"), "yallik", {}, {});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "KX-3Dから実行結果が読み込めませんでした\n");
-  EXPECT_FALSE(e2e::exists(path("tools/yallik.txt")));
+  // A run that cannot write a new report removes the last one: a board read that
+  // fails, a board that is not there.
+  const std::string no_board = "KX3D_BOARD='" + path("none") + "'";
+  struct Failure {
+    std::vector<std::string> config;
+    std::string env;
+    std::string out;
+  };
+  for (const Failure& f : {Failure{{"short-send 1"}, "", "KX-3Dから実行結果が読み込めませんでした\n"},
+                           Failure{{}, no_board, kNoDriver}}) {
+    SCOPED_TRACE(f.out);
+    e2e::write_file(path("tools/yallik.txt"), "the last run's verdict\n");
+    set_config(f.config);
+    r = tool_copy(path("tools"), "yallik", {}, {}, f.env);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, f.out);
+    EXPECT_FALSE(e2e::exists(path("tools/yallik.txt")));
+  }
 
   // A report that cannot be written.
   set_config({});
@@ -140,10 +232,6 @@ TEST_F(Loaders, YallikReportsOnlyWhatItReadFromTheBoard) {
   r = tool_copy(path("tools"), "yallik", {}, {});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "ファイル " + path("tools/yallik.txt") + " に書き込めませんでした\n");
-
-  r = e2e::run(dir, "yallik", {}, "KX3D_BOARD='" + path("none") + "'");
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, kNoDriver);
 }
 
 }  // namespace
