@@ -107,7 +107,7 @@ void preview_open_board() {
 int viewer_is_resident() {
   uint8_t id[32] = {};
   if (pio_read_memory(preview_state().handle, boardlink::BOARD_LOAD_ADDR, sizeof id, id) != 0)
-    return 0;
+    board_failure(msg::BOARD_WRITE_FAILED);
   const char* want = boardlink::BOARD_ID_VIEWER;
   return std::strncmp(reinterpret_cast<const char*>(id), want, std::strlen(want)) == 0 ? 1 : 0;
 }

@@ -49,7 +49,8 @@ void preview_kx3d(const TarvockRun& run);
 
 // Opens "KXPIO$" (unless open) and halts the board.
 void preview_open_board();
-// 1 when the viewer's identifier lies at 0x8000.
+// 1 when the viewer's identifier lies at 0x8000. A read the board does not answer in
+// full ends the run like any other board transfer that fails.
 int viewer_is_resident();
 // The file in the current folder, else beside the program; empty when neither exists.
 std::string find_beside_program(const std::string& program_path, const std::string& name);

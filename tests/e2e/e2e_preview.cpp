@@ -160,6 +160,7 @@ TEST_F(Preview, BoardFailuresEndTheRun) {
     std::string message;
   } cases[] = {
       {"short-send 1\n", "KX-3Dへのバイナリデータ転送に失敗しました\n"},  // the halt
+      {"short-send 2\n", "KX-3Dへのバイナリデータ転送に失敗しました\n"},  // the viewer's identifier
       {"short-send 3\n", "KX-3Dへのバイナリデータ転送に失敗しました\n"},  // the download
       {"short-send 12\n", "KX-3Dへのバイナリデータ転送に失敗しました\n"},  // the zero word
       {"fail-start\n", "KX-3Dの起動に失敗しました\n"},
@@ -172,6 +173,9 @@ TEST_F(Preview, BoardFailuresEndTheRun) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, c.message);
     EXPECT_FALSE(has(log(), "KX PACKET 02 0 0x8060"));
+    if (std::string(c.config) == "short-send 2\n") {
+      EXPECT_FALSE(has(log(), "KX PACKET 04 8192 0x8000")) << "no viewer downloaded";
+    }
   }
 
   // A copy of the program with no viewer beside it, and none in the current folder.
