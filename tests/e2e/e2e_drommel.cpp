@@ -208,8 +208,9 @@ TEST_F(Drommel, UsageAndFileErrors) {
       {{"-B", "x.bin", "m.mix"}, "ファイル(x.bin)が見つかりません\n"},
       {{"-bx.bin", "m.mix"}, "ファイル(x.bin)が見つかりません\n"},
       {{"m.mix", "gone.mix"}, "ファイル(gone.mix)が見つかりません\n"},
-      // A FIFO is no file a track can be served from: refused as a folder is.
+      // A FIFO or a device is no file a track can be served from: refused as a folder is.
       {{"m.mix", "pipe.mix"}, "ファイル(pipe.mix)が見つかりません\n"},
+      {{"m.mix", "/dev/zero"}, "ファイル(/dev/zero)が見つかりません\n"},
       {{"m.mix", "."}, "ファイル(.)が見つかりません\n"},
   };
   ASSERT_EQ(::mkfifo(path("pipe.mix").c_str(), 0644), 0);
