@@ -138,8 +138,8 @@ bool bmp_read_header(PictureFile* picture, BmpState* s) {
   picture->width = static_cast<int16_t>(columns);
   picture->height = static_cast<int16_t>(rows);
   s->palette_offset = kFileHeaderBytes + info_size;
-  // No wrap of a huge header size.
-  return s->palette_offset >= info_size || refuse(picture, FaultKind::HeaderSize, long{info_size});
+  // A header size that wraps the offset runs past the end of the file.
+  return s->palette_offset >= info_size || refuse(picture, FaultKind::Truncated);
 }
 
 int bmp_open(PictureFile* picture, FILE* file, int option) {

@@ -170,6 +170,13 @@ TEST_F(BmpHandler, OpenRefusesWhatItDoesNotReadAndSaysWhy) {
     EXPECT_EQ(picture_open(path("bad.dat").c_str(), &why), nullptr) << c.what;
     EXPECT_EQ(why, c.why) << c.what;
   }
+  // An info header size that would wrap the offset behind it runs past the end of the file.
+  std::vector<uint8_t> far = make_bmp(base());
+  far[14] = far[15] = far[16] = far[17] = 0xFF;
+  write_bytes(path("far.dat"), far);
+  PictureFault why;
+  EXPECT_EQ(picture_open(path("far.dat").c_str(), &why), nullptr);
+  EXPECT_EQ(why, PictureFault{FaultKind::Truncated});
 }
 
 TEST_F(BmpHandler, DataEndingBeforeTheLastPixelFailsTheRowPaddingDoesNot) {
