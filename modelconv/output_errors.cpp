@@ -1,9 +1,8 @@
 #include "modelconv/output_errors.h"
 
-#include <string>
-
 #include "modelconv/messages.h"
 #include "platform/dos/exit.h"
+#include "platform/dos/outfile.h"
 #include "platform/dos/textout.h"
 
 namespace modelconv {
@@ -16,6 +15,19 @@ void report_cannot_open(std::string_view name) {
 void report_cannot_write(std::string_view name) {
   dos::print_msg(stdout, msg::CANNOT_WRITE, std::string(name).c_str());
   dos::exit_program(1);
+}
+
+void refuse_unusable_outputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
+  for (const std::string& name : outputs) {
+    if (!dos::output_kind_ok(name)) {
+      dos::print_msg(stdout, msg::OUTPUT_NOT_REGULAR, name.c_str());
+      dos::exit_program(1);
+    }
+    if (const std::string* input = dos::input_replaced_by(name, inputs)) {
+      dos::print_msg(stdout, msg::OUTPUT_IS_INPUT, name.c_str(), input->c_str());
+      dos::exit_program(1);
+    }
+  }
 }
 
 }  // namespace modelconv

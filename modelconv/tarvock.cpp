@@ -6,6 +6,7 @@
 #include "modelconv/agc_conv.h"
 #include "modelconv/agd_conv.h"
 #include "modelconv/messages.h"
+#include "modelconv/output_errors.h"
 #include "modelconv/preview.h"
 #include "platform/dos/exit.h"
 #include "platform/dos/files.h"
@@ -55,14 +56,29 @@ FileArguments classify_arguments(const std::vector<const char*>& files) {
   return a;
 }
 
-void read_inputs(TarvockRun& run, const FileArguments& files, std::string& last_atr,
-                 std::string& last_suf) {
+// The files the run writes: the palette alone, or the geometry; an AGC run also the
+// scale file. The preview writes none.
+std::vector<std::string> run_outputs(const TarvockRun& run) {
+  const TarvockSettings& s = run.settings;
+  if (s.preview_on) return {};
+  std::vector<std::string> outputs = {run.inputs.palette_only ? s.palette_name : s.geometry_name};
+  if (s.output_format != OUTPUT_AGD && !s.scale_file_name.empty()) outputs.push_back(s.scale_file_name);
+  return outputs;
+}
+
+std::vector<std::string> run_inputs(const FileArguments& files) {
+  std::vector<std::string> inputs = files.atr;
+  inputs.insert(inputs.end(), files.suf.begin(), files.suf.end());
+  if (!files.frame.empty()) inputs.push_back(files.frame);
+  return inputs;
+}
+
+void read_inputs(TarvockRun& run, const FileArguments& files) {
   toolkit::alloc_init(toolkit::ARENA_SIZE_TARVOCK);
 
   dos::print_msg(stderr, msg::READING_ATR);
   for (const std::string& name : files.atr) {
     dos::print_msg(stderr, msg::NAME_LINE, name.c_str());
-    last_atr = name;
     run.inputs.atr_list = toolkit::read_atr(name.c_str(), run.inputs.atr_list);
     if (!run.inputs.atr_list) toolkit::error_exit(1);
   }
@@ -70,7 +86,6 @@ void read_inputs(TarvockRun& run, const FileArguments& files, std::string& last_
     dos::print_msg(stderr, msg::READING_SUF);
     for (const std::string& name : files.suf) {
       dos::print_msg(stderr, msg::NAME_LINE, name.c_str());
-      last_suf = name;
       run.inputs.suf_list = toolkit::read_suf(name.c_str(), run.inputs.suf_list);
       if (!run.inputs.suf_list) toolkit::error_exit(1);
     }
@@ -114,13 +129,12 @@ void tarvock_setup_inputs(TarvockRun& run, int argc, char** argv) {
   run.inputs.palette_only = args.suf.empty();
   run.inputs.frame_given = !args.frame.empty();
 
-  std::string last_atr, last_suf;
-  read_inputs(run, args, last_atr, last_suf);
-
+  // The output names come from the arguments alone, so that the outputs are judged
+  // before any input is read.
   if (s.geometry_name.empty()) {
-    const std::string& base = run.inputs.palette_only ? last_atr
+    const std::string& base = run.inputs.palette_only ? args.atr.back()
                               : run.inputs.frame_given ? args.frame
-                                                       : last_suf;
+                                                       : args.suf.back();
     s.geometry_name = base;
     s.palette_name = base;
   }
@@ -128,6 +142,9 @@ void tarvock_setup_inputs(TarvockRun& run, int argc, char** argv) {
   s.geometry_name = toolkit::replace_ext(s.geometry_name, agd ? ".AGD" : ".AGC");
   s.palette_name = toolkit::replace_ext(s.palette_name, agd ? ".ACD" : ".COL");
   run.inputs.object_name = toolkit::replace_ext(toolkit::file_part(s.geometry_name), "");
+  refuse_unusable_outputs(run_outputs(run), run_inputs(args));
+
+  read_inputs(run, args);
 }
 
 int tarvock_main(int argc, char** argv) {

@@ -38,5 +38,7 @@ const char* const bad_view_factor = "フレーム %d の視点指定がおかし
 const char* const cannot_open = "%s がオープンできませんでした(%s)。\n";
 const char* const write_failed = "%s に書き込めませんでした(%s)。\n";
 const char* const reason_unknown = "原因不明";
+const char* const output_not_regular = "%s は通常のファイルではないので書き込めません。\n";
+const char* const output_is_input = "%s は入力ファイル %s と同じファイルなので書き込めません。\n";
 
 }  // namespace motionconv::msg

@@ -35,5 +35,7 @@ extern const char* const bad_view_factor;        // %d (frame)
 extern const char* const cannot_open;            // %s (file), %s (the system's reason)
 extern const char* const write_failed;           // %s (file), %s (the system's reason)
 extern const char* const reason_unknown;
+extern const char* const output_not_regular;     // %s
+extern const char* const output_is_input;        // %s (output), %s (input)
 
 }  // namespace motionconv::msg

@@ -87,6 +87,19 @@ std::vector<std::string> collect_frame_names() {
   toolkit::error_exit(1);
 }
 
+// Before anything is read or written: an existing output that is no regular file, or
+// that is one of the inputs (the frame file, the scale file), is refused.
+void refuse_unusable_output(const std::string& output, const std::vector<std::string>& inputs) {
+  if (!dos::output_kind_ok(output)) {
+    dos::print_msg(stderr, msg::output_not_regular, output.c_str());
+    toolkit::error_exit(1);
+  }
+  if (const std::string* input = dos::input_replaced_by(output, inputs)) {
+    dos::print_msg(stderr, msg::output_is_input, output.c_str(), input->c_str());
+    toolkit::error_exit(1);
+  }
+}
+
 FrameFileGuard& frame_file() {
   static FrameFileGuard guard;
   return guard;
@@ -186,13 +199,14 @@ void pindrel_setup_inputs(int argc, char** argv) {
   }
   dos::print_msg(stderr, "\n");
   if (!have_frame) toolkit::error_exit(0, msg::no_frame_file);
+  if (st.output_name.empty()) st.output_name = toolkit::replace_ext(st.frame_file_name, ".AFM");
+  refuse_unusable_output(st.output_name, {st.frame_file_name, st.scale_file_name});
 
   toolkit::alloc_init(PINDREL_ARENA_SIZE);
   dos::print_text(stderr, msg::reading_frame_file);
   dos::print_msg(stderr, msg::name_line, st.frame_file_name.c_str());
   FrameFileGuard& guard = frame_file();
   open_frame_file(st.frame_file_name, guard);
-  if (st.output_name.empty()) st.output_name = toolkit::replace_ext(st.frame_file_name, ".AFM");
 
   ObjectTable& table = object_table();
   if (!st.agc_objects.empty()) {

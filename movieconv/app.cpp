@@ -5,6 +5,7 @@
 #include "movieconv/about.h"
 #include "movieconv/conversion.h"
 #include "movieconv/messages.h"
+#include "movieconv/movie_output.h"
 #include "movieconv/resources.h"
 #include "movieconv/timechart.h"
 #include "movieconv/walk.h"
@@ -251,6 +252,11 @@ bool kelvarnApp::IdleAction(long count) {
   if (FirstIdle) return more;
   FirstIdle = true;
   if (arguments_refused_) chart_failed_ = true;
+  // A movie that is no regular file is refused before the chart is read.
+  if (BatchMode() && !movie_kind_ok(client_, app_options().batch_output_name)) {
+    PostQuitMessage(1);
+    return more;
+  }
   if (!FileData.file_name.empty() && !OpenTimechart(&FileData.file_name)) chart_failed_ = true;
   if (BatchMode()) {
     const AppOptions& o = app_options();

@@ -10,6 +10,7 @@
 #include "movieconv/frame_coder.h"
 #include "movieconv/messages.h"
 #include "movieconv/mix_writer.h"
+#include "movieconv/movie_output.h"
 #include "movieconv/timechart.h"
 #include "movieconv/walk.h"
 #include "movieconv/file_release.h"
@@ -139,7 +140,7 @@ std::unique_ptr<owl::TDib> coding_copy(const owl::TDib& dib) {
   return copy;
 }
 
-int convert_timechart(owl::TWindow* window, const std::string&, const std::string& output, int16_t data_rate,
+int convert_timechart(owl::TWindow* window, const std::string& chart, const std::string& output, int16_t data_rate,
                       bool wait_mode) {
   RunState& r = run_state();
   FrameCoder& c = frame_coder();
@@ -156,7 +157,9 @@ int convert_timechart(owl::TWindow* window, const std::string&, const std::strin
   int speed = first_picture_speed();
   if (speed == 0) speed = 2;
   int32_t frames = count_frames();
-  if (frames == 0) {
+  if (!movie_replaces_no_input(window, output, chart)) {
+    r.error = true;
+  } else if (frames == 0) {
     r.error = true;
     r.reason = msg::kReasonNoFrames;
   } else if (!prepare_codec()) {

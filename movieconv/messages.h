@@ -13,6 +13,9 @@ inline constexpr const char* kBitmapOpenFailedLog = "ビットマップファイ
 inline constexpr const char* kConvertFailed = "コンバートに失敗しました。";
 inline constexpr const char* kConvertFailedReason = "%s: コンバートに失敗しました。";
 inline constexpr const char* kConvertDone = "コンバートに成功しました。";
+// A movie that would replace a file of another kind, or an input of the run.
+inline constexpr const char* kMovieNotRegular = "%sは通常のファイルではないので書き込めません。";
+inline constexpr const char* kMovieIsInput = "%sは入力ファイル%sと同じファイルなので書き込めません。";
 inline constexpr const char* kWaitStatus = "待機: %s                    ";
 inline constexpr const char* kPictureStatus = "%s                    ";
 // A name that does not fit its field: refused, never cut.

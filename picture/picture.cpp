@@ -11,6 +11,7 @@
 
 #include "picture/rgb_ppm.h"
 #include "platform/dos/files.h"
+#include "platform/dos/outfile.h"
 
 namespace picture {
 
@@ -25,6 +26,9 @@ constexpr size_t kFirstBytes = 32;
 // Every PictureFile of the library, with the read buffer of its file where it has one.
 struct OpenPicture : PictureFile {
   std::unique_ptr<char[]> read_buffer;
+  // Write mode: the picture and a companion file, put in place by picture_close.
+  dos::OutputFile output;
+  dos::OutputFile companion;
 };
 constexpr size_t kMinReadBuffer = 4096;
 constexpr size_t kMaxReadBuffer = size_t{1} << 20;
@@ -166,7 +170,7 @@ PictureFile* picture_create(const char* name, int width, int height, int option,
   std::string_view extension = dot == std::string_view::npos ? std::string_view() : full.substr(dot + 1);
 
   errno = 0;
-  FILE* file = dos::create_file(name, "wb");
+  FILE* file = picture->output.open(name) ? picture->output.take_stream() : nullptr;
   if (!file) {
     fault = {FaultKind::CannotCreate, errno};
     delete picture;
@@ -192,11 +196,27 @@ int picture_write_row(PictureFile* picture, const uint32_t* row) {
   return picture->handler->write_row(picture, row);
 }
 
+FILE* picture_create_companion(PictureFile* picture, const char* name) {
+  dos::OutputFile& companion = static_cast<OpenPicture*>(picture)->companion;
+  return companion.open(name) ? companion.take_stream() : nullptr;
+}
+
 int picture_close(PictureFile* picture) {
   if (!picture) return 0;
+  auto* open = static_cast<OpenPicture*>(picture);
   int result = picture->handler->close(picture);
-  delete static_cast<OpenPicture*>(picture);
+  if (result && picture->mode == 1) {
+    if (!open->output.commit()) result = 0;
+    if (result && open->companion.is_open() && !open->companion.commit()) result = 0;
+  }
+  delete open;
   return result;
+}
+
+void picture_discard(PictureFile* picture) {
+  if (!picture) return;
+  picture->handler->close(picture);
+  delete static_cast<OpenPicture*>(picture);  // its output files are dropped unfinished
 }
 
 }  // namespace picture

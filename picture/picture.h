@@ -97,11 +97,20 @@ PictureFile* picture_open(const char* name, PictureFault* why = nullptr);
 // Creates a picture for writing in the format the extension selects; nullptr on failure,
 // with the reason in *why when it is given.
 // option: PIC, the colour-reduction method (4: the 32-bit record layout); BMP, 0 for 24
-// bits per pixel and any other value for 8; RGB and PPM, kept in subkind.
+// bits per pixel and any other value for 8; RGB and PPM, kept in subkind. The file is
+// written as an output file (platform/dos/outfile.h): it appears only when
+// picture_close completes it.
 PictureFile* picture_create(const char* name, int width, int height, int option, PictureFault* why = nullptr);
+// For a handler in write mode: a file that goes with the picture (a raw RGB picture's
+// side file), written the same way and put in place with it by picture_close. The
+// handler closes the stream; nullptr (errno set) when the file cannot be started.
+FILE* picture_create_companion(PictureFile* picture, const char* name);
 int picture_read_row(PictureFile* picture, uint32_t* row);
 int picture_write_row(PictureFile* picture, const uint32_t* row);
 // Completes (write mode) and closes the picture and releases it; nonzero on success.
 int picture_close(PictureFile* picture);
+// Closes the picture and releases it without completing it: a picture being written
+// (and its companion file) is dropped, nothing of it is left.
+void picture_discard(PictureFile* picture);
 
 }  // namespace picture

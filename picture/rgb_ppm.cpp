@@ -109,7 +109,7 @@ int open_writing(PictureFile* picture, FILE* file, int option) {
   const std::string& name = picture->name;
   if (name.size() >= 3 && dos::iequals(name.c_str() + name.size() - 3, "rgb")) {
     errno = 0;
-    FILE* side = dos::create_file(rgb_side_file_name(name.c_str()), "w");
+    FILE* side = picture_create_companion(picture, rgb_side_file_name(name.c_str()).c_str());
     if (!side) return refuse(picture, FaultKind::CannotCreate, errno);
     bool ok = std::fprintf(side, "%d %d 0 0\n", picture->width, picture->height) > 0 && !std::ferror(side);
     if (std::fclose(side) != 0 || !ok) return refuse(picture, FaultKind::CannotCreate, errno);

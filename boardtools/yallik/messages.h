@@ -12,6 +12,7 @@ inline constexpr const char* NO_MEMORY = "メモリが足りません\n";
 // A board read that fails, a report that cannot be written.
 inline constexpr const char* READ_FAILED = "KX-3Dから実行結果が読み込めませんでした\n";
 inline constexpr const char* WRITE_FAILED = "ファイル %s に書き込めませんでした\n";
+inline constexpr const char* NOT_REGULAR = "ファイル %s は通常のファイルではないので書き込めません\n";
 // A stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) that ended the run.
 inline constexpr const char* STOPPED_BY_SIGNAL = "シグナル %s で中断しました\n";
 

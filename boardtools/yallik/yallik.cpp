@@ -101,6 +101,12 @@ int yallik_main(int argc, char**) {
   }
   dos::catch_stop_signals();
   const std::string path = report_path();
+  // A report that is no regular file (a FIFO, a device) is refused, and left as it is,
+  // before the board is touched.
+  if (!dos::output_kind_ok(path)) {
+    dos::print_msg(stdout, msg::NOT_REGULAR, path.c_str());
+    return 1;
+  }
   Device device;
   device.handle = dos::handle_open("KXPIO$", dos::Access::ReadWrite);
   if (device.handle < 0) {

@@ -28,6 +28,8 @@ constexpr const char* kUsage =
 constexpr const char* kMsgCannotOpen = "%s が開けません\n";
 constexpr const char* kMsgCannotRead = "%s が読めません\n";
 constexpr const char* kMsgCannotWrite = "%s が書けません\n";
+constexpr const char* kMsgNotRegular = "%s が書けません (通常のファイルではありません)\n";
+constexpr const char* kMsgOutputIsInput = "%s が書けません (入力 %s と同じファイルです)\n";
 constexpr const char* kMsgWrongSize = "%s の大きさが正しくありません (%zu バイト、%s)\n";
 constexpr const char* kNeedYyuvRows = "6144 バイトの倍数が必要です";
 constexpr const char* kNeedQtable = "128 バイトが必要です";
@@ -142,6 +144,20 @@ int parse_number(const char* option, const char* text, int lo, int hi) {
   return static_cast<int>(v);
 }
 
+// Before any input is read: an existing output that is no regular file, or that is one
+// of the command's inputs, is refused.
+void refuse_unusable_output(const Options& o) {
+  const std::string& output = o.files[1];
+  if (!dos::output_kind_ok(output)) fail(kMsgNotRegular, output.c_str());
+  std::vector<std::string> inputs = {o.files[0]};
+  for (const std::string* table : {&o.qtable, &o.attr})
+    if (!table->empty()) inputs.push_back(*table);
+  if (const std::string* input = dos::input_replaced_by(output, inputs)) {
+    dos::print_msg(stderr, kMsgOutputIsInput, output.c_str(), input->c_str());
+    dos::exit_program(1);
+  }
+}
+
 // Parses the options a command allows; everything else is a file name.
 Options parse(int argc, char** argv, bool compress_options, bool height_option) {
   Options o;
@@ -179,6 +195,7 @@ Options parse(int argc, char** argv, bool compress_options, bool height_option) 
     dos::print_text(stderr, kMsgLevelAndAttr);
     dos::exit_program(1);
   }
+  refuse_unusable_output(o);
   return o;
 }
 

@@ -1,7 +1,5 @@
 #include "picture/pictool/pictool.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +32,8 @@ constexpr const char* kMsgCannotRead = "%s を画像として読めません (%s
 constexpr const char* kMsgRowFailed = "%s の %d 行目が読めません\n";
 constexpr const char* kMsgCannotCreate = "%s を作れません (%s)\n";
 constexpr const char* kMsgCannotWrite = "%s が書けません\n";
+constexpr const char* kMsgNotRegular = "%s が書けません (通常のファイルではありません)\n";
+constexpr const char* kMsgOutputIsInput = "%s が書けません (入力 %s と同じファイルです)\n";
 constexpr const char* kMsgBadValue = "オプション %s の値 %s が正しくありません\n";
 constexpr const char* kMsgMissingValue = "オプション %s に値がありません\n";
 constexpr const char* kMsgUnknownOption = "不明なオプション %s\n";
@@ -67,9 +67,7 @@ const char* handler_label(const picture::PictureHandler* h) {
 
 struct Closer {
   picture::PictureFile* picture = nullptr;
-  ~Closer() {
-    if (picture) picture::picture_close(picture);
-  }
+  ~Closer() { picture::picture_discard(picture); }
   int close() {
     int ok = picture::picture_close(picture);
     picture = nullptr;
@@ -82,48 +80,23 @@ std::string side_file_of(const std::string& name) {
   return name.size() >= 3 ? name.substr(0, name.size() - 3) + "IPR" : name;
 }
 
-// A picture written under a temporary name beside its target, renamed into place (with a
-// side file the writer made) by commit(), and removed otherwise. The temporary name keeps
-// the target's extension, which picks the format.
-class TempPicture {
- public:
-  explicit TempPicture(const std::string& target) : target_(target) {
-    size_t sep = dos::last_separator(target);
-    size_t base = sep == std::string::npos ? 0 : sep + 1;
-    temp_ = target.substr(0, base) + ".pictool-" + std::to_string(::getpid()) + "-" + target.substr(base);
-  }
-  ~TempPicture() {
-    if (!committed_) {
-      std::remove(dos::host_path(temp_).c_str());
-      std::remove(dos::host_path(side_file_of(temp_)).c_str());
-    }
-  }
-  const std::string& name() const { return temp_; }
-  bool commit() {
-    std::string side = dos::host_path(side_file_of(temp_));
-    if (std::rename(dos::host_path(temp_).c_str(), dos::host_path(target_).c_str()) != 0) return false;
-    committed_ = true;
-    if (::access(side.c_str(), F_OK) == 0 &&
-        std::rename(side.c_str(), dos::host_path(side_file_of(target_)).c_str()) != 0)
-      return false;
-    return true;
-  }
-
- private:
-  std::string target_, temp_;
-  bool committed_ = false;
-};
-
-// The text after a name's last '.', which picks the format a picture is created in.
-std::string extension_of(const std::string& name) {
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+// A picture and, for a raw RGB one, its side file: what a command reads or writes.
+std::vector<std::string> with_side_file(const std::string& name) {
+  if (name.size() >= 3 && dos::iequals(name.substr(name.size() - 3), "rgb")) return {name, side_file_of(name)};
+  return {name};
 }
 
-// A target whose extension is missing, or lies in its folder's name, would give the
-// temporary name another one.
-bool same_extension(const std::string& a, const std::string& b) {
-  return !extension_of(b).empty() && extension_of(a) == extension_of(b);
+// Before any input is read: an existing output (or its side file) that is no regular
+// file, or that is one of the inputs, is refused.
+void refuse_unusable_output(const std::string& from, const std::string& to) {
+  const std::vector<std::string> inputs = with_side_file(from);
+  for (const std::string& output : with_side_file(to)) {
+    if (!dos::output_kind_ok(output)) fail(kMsgNotRegular, output.c_str());
+    if (const std::string* input = dos::input_replaced_by(output, inputs)) {
+      dos::print_msg(stderr, kMsgOutputIsInput, output.c_str(), input->c_str());
+      dos::exit_program(1);
+    }
+  }
 }
 
 int parse_int(const char* option, const char* text) {
@@ -155,13 +128,12 @@ int info(const std::string& name) {
 }
 
 int convert(const std::string& from, const std::string& to, int option) {
+  refuse_unusable_output(from, to);
   picture::PictureFault fault;
   Closer in{picture::picture_open(from.c_str(), &fault)};
   if (!in.picture) refused(from, fault);
   const int width = in.picture->width, height = in.picture->height;
-  TempPicture temp(to);
-  if (!same_extension(temp.name(), to)) cannot_create(to, {picture::FaultKind::NoWriter});
-  Closer out{picture::picture_create(temp.name().c_str(), width, height, option, &fault)};
+  Closer out{picture::picture_create(to.c_str(), width, height, option, &fault)};
   if (!out.picture) cannot_create(to, fault);
   std::vector<uint32_t> row(static_cast<size_t>(width));
   for (int y = 0; y < height; ++y) {
@@ -171,7 +143,7 @@ int convert(const std::string& from, const std::string& to, int option) {
     }
     if (!picture::picture_write_row(out.picture, row.data())) fail(kMsgCannotWrite, to.c_str());
   }
-  if (!out.close() || !temp.commit()) fail(kMsgCannotWrite, to.c_str());
+  if (!out.close()) fail(kMsgCannotWrite, to.c_str());
   return 0;
 }
 
@@ -212,6 +184,7 @@ bool write_bmp24(const owl::TDib& dib, const std::string& name) {
 }
 
 int dib(const std::string& from, const std::string& to) {
+  refuse_unusable_output(from, to);
   picture::LoadReport report;
   std::unique_ptr<owl::TDib> bitmap(picture::load_picture_dib(from.c_str(), report));
   if (!bitmap) refused(from, report.fault);

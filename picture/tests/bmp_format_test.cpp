@@ -285,9 +285,22 @@ TEST_F(BmpHandler, PartialLastBlockIsWrittenAtTheStartOfTheData) {
 }
 
 TEST_F(BmpHandler, WriteErrorsFailTheWrite) {
+  // The handler over a stream whose writes fail (a picture file is never created on a
+  // device: the library refuses such an output).
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  ASSERT_EQ(::symlink("/dev/full", path("full.bmp").c_str()), 0);
-  for (int option : {0, 1}) EXPECT_EQ(write_picture(path("full.bmp"), varied_picture(256, 240), option), 0) << option;
+  const Picture in = varied_picture(256, 240);
+  for (int option : {0, 1}) {
+    FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    PictureFile f;
+    f.mode = 1;
+    f.width = int16_t(in.width);
+    f.height = int16_t(in.height);
+    ASSERT_EQ(bmp_handler.open(&f, full, option), 1) << option;
+    bool rows_ok = true;
+    for (int y = 0; y < in.height; ++y) rows_ok = bmp_handler.write_row(&f, &in.pixels[size_t(y) * 256]) && rows_ok;
+    EXPECT_EQ(bmp_handler.close(&f) && rows_ok, false) << option;
+  }
 }
 
 }  // namespace

@@ -177,8 +177,7 @@ TEST_F(PictureLibrary, CreatePicksTheHandlerByExtension) {
       EXPECT_EQ(f->mode, 1);
       picture_close(f);
     } else {
-      EXPECT_TRUE(e2e::exists(path(c.name))) << "the created file stays: " << c.name;
-      EXPECT_TRUE(read_bytes(path(c.name)).empty());
+      EXPECT_FALSE(e2e::exists(path(c.name))) << "no file is left: " << c.name;
     }
   }
   EXPECT_EQ(picture_create(path("big.bmp").c_str(), 32768, 1, 0), nullptr);

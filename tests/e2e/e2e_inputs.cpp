@@ -42,7 +42,7 @@ TEST_F(SpecialInputs, AreRefusedWithTheToolsOwnMessages) {
       {"tarvock", {"zero.frm", "plate.suf", "colors.atr"}, 20, "ファイル zero.frm がオープンできません。"},
       {"tarvock", {"@pipe.rsp"}, 1, "レスポンスファイル pipe.rsp が開けません。"},
       {"tarvock", {"@/dev/zero"}, 1, "レスポンスファイル /dev/zero が開けません。"},
-      {"tarvock", {"-zpipe.dat", "plate.suf", "colors.atr"}, 1, "pipe.dat がオープンできませんでした。"},
+      {"tarvock", {"-zpipe.dat", "plate.suf", "colors.atr"}, 1, "pipe.dat は通常のファイルではないので出力できません。"},
       {"pindrel", {"pipe.frm"}, 20, "ファイル pipe.frm がオープンできません。"},
       {"pindrel", {"zero.frm"}, 20, "ファイル zero.frm がオープンできません。"},
       {"pindrel", {"@pipe.rsp"}, 1, "レスポンスファイル pipe.rsp が開けません。"},

@@ -226,12 +226,12 @@ TEST_F(Loaders, YallikReportsOnlyWhatItReadFromTheBoard) {
     EXPECT_FALSE(e2e::exists(path("tools/yallik.txt")));
   }
 
-  // A report that cannot be written.
+  // A report that is no regular file is refused.
   set_config({});
   ::mkdir(path("tools/yallik.txt").c_str(), 0755);
   r = tool_copy(path("tools"), "yallik", {}, {});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "ファイル " + path("tools/yallik.txt") + " に書き込めませんでした\n");
+  EXPECT_EQ(r.out, "ファイル " + path("tools/yallik.txt") + " は通常のファイルではないので書き込めません\n");
 }
 
 }  // namespace

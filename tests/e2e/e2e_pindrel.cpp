@@ -376,12 +376,11 @@ TEST_F(Pindrel, OutputThatCannotBeWritten) {
   EXPECT_NE(r.err.find("nowhere/out.AFM がオープンできませんでした(No such file or directory)。\n" + kClosing),
             std::string::npos)
       << r.err;
-  // The target name is taken by a folder: the finished file cannot be put in place.
+  // The target name is taken by a folder: refused before the frame file is read.
   ASSERT_EQ(::mkdir(path("taken.AFM").c_str(), 0777), 0);
   r = pindrel({"-otaken", "s.frm"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("taken.AFM に書き込めませんでした(Is a directory)。\n" + kClosing), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("taken.AFM は通常のファイルではないので書き込めません。\n" + kClosing), std::string::npos) << r.err;
   // A disk that fills up (a file-size limit of 1 KB) part way through the frames.
   std::string text;
   for (int f = 0; f < 20; ++f) text += frame_block({"a", "b", "a", "b"});
