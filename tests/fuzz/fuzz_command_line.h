@@ -17,10 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/dos/exit.h"
+#include "platform/dos/outfile.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 namespace fuzz_command_line {
@@ -95,22 +98,64 @@ int run(Entry entry, const char* program, const std::vector<std::string>& args) 
   return code;
 }
 
-// Removes every file of the folder; a temporary output file left behind is a fault.
-inline void empty_folder(const std::string& dir) {
+// The names of the folder the command line lets the program write: every file argument
+// and the name of "-o" or "-z", as given and with its extension (from its last '.') replaced
+// by each of the program's output extensions, as the program derives its output names.
+inline std::set<std::string> named_by_command_line(const std::vector<std::string>& args,
+                                                   std::initializer_list<const char*> output_exts) {
+  std::set<std::string> names;
+  for (const std::string& a : args) {
+    const char letter = a.size() > 1 && a[0] == '-' ? a[1] : 0;
+    std::string name = a[0] != '-' ? a : (letter == 'o' || letter == 'O' || letter == 'z' || letter == 'Z') ? a.substr(2) : "";
+    name = name.substr(name.rfind('/') + 1);
+    if (name.empty()) continue;
+    names.insert(name);
+    const std::string stem = name.substr(0, name.rfind('.'));
+    for (const char* ext : output_exts) names.insert(stem + ext);
+  }
+  return names;
+}
+
+// The temporary output files the program left in the folder: names of the temporary's
+// pattern (".kx3d-out-" and more) that the command line did not name. An output the
+// command line named like a temporary is the program's to write, not a leftover.
+inline std::vector<std::string> leftovers(const std::string& dir, const std::vector<std::string>& args,
+                                          std::initializer_list<const char*> output_exts) {
+  const std::set<std::string> named = named_by_command_line(args, output_exts);
+  std::vector<std::string> left;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) std::abort();
+  while (dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n.rfind(".kx3d-out-", 0) == 0 && !named.count(n)) left.push_back(n);
+  }
+  ::closedir(d);
+  return left;
+}
+
+// Removes every file of the folder; a temporary output file the program left behind is
+// a fault.
+inline void empty_folder(const std::string& dir, const std::vector<std::string>& args,
+                         std::initializer_list<const char*> output_exts) {
+  if (!leftovers(dir, args, output_exts).empty()) std::abort();
   DIR* d = ::opendir(dir.c_str());
   if (!d) std::abort();
   std::vector<std::string> names;
   while (dirent* e = ::readdir(d)) {
     std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (n.rfind(".kx3d-out-", 0) == 0) std::abort();
-    names.push_back(n);
+    if (n != "." && n != "..") names.push_back(n);
   }
   ::closedir(d);
   for (const std::string& n : names) {
     std::error_code ec;
     std::filesystem::remove_all(dir + "/" + n, ec);
   }
+}
+
+// The temporary output files of a run: unnamed where the file system allows it, named
+// for every other input (by its size), so that the check above also sees the named kind.
+inline void choose_temporaries(size_t input_size) {
+  dos::output_file_state().unnamed_temporaries = input_size % 2 == 0;
 }
 
 // The converters' messages are not wanted in a fuzz run: the standard output goes to

@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_command_line::quiet_output();
+  fuzz_command_line::choose_temporaries(size);
   const std::string& dir = fuzz_scratch::folder("pindrel-cli");
   fuzz_command_line::Input in = fuzz_command_line::parse(data, size, dir, 2);
   fuzz_command_line::write(dir + "/in.frm", in.files[0]);
@@ -26,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scan_close();
   toolkit::framread_reset();
   toolkit::alloc_shutdown();
-  fuzz_command_line::empty_folder(dir);
+  fuzz_command_line::empty_folder(dir, in.args, {".AFM"});
   return 0;
 }

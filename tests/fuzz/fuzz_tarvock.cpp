@@ -5,27 +5,13 @@
 // is a fault.
 #include <cstdint>
 
-#include "modelconv/tarvock.h"
-#include "tests/fuzz/fuzz_command_line.h"
-#include "toolkit/alloc.h"
-#include "toolkit/framread.h"
-#include "toolkit/objread.h"
-#include "toolkit/scanner.h"
+#include "tests/fuzz/tarvock_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_command_line::quiet_output();
+  fuzz_command_line::choose_temporaries(size);
   const std::string& dir = fuzz_scratch::folder("tarvock");
-  static const char* const inputs[] = {"in.suf", "in.atr", "in.frm"};
-  fuzz_command_line::Input in = fuzz_command_line::parse(data, size, dir, 3);
-  for (size_t i = 0; i < 3; ++i) fuzz_command_line::write(dir + "/" + inputs[i], in.files[i]);
-
-  fuzz_command_line::run(modelconv::tarvock_main, "tarvock", in.args);
-
-  toolkit::frame_close();
-  scan_close();
-  toolkit::framread_reset();
-  toolkit::objread_reset();
-  toolkit::alloc_shutdown();
-  fuzz_command_line::empty_folder(dir);
+  const std::vector<std::string> args = fuzz_tarvock::run(data, size, dir);
+  fuzz_command_line::empty_folder(dir, args, fuzz_tarvock::kOutputExts);
   return 0;
 }
