@@ -150,7 +150,7 @@ void conv_to_agc(const TarvockRun& run) {
   ScaleFile scale_file;
   const std::string& scale_name = s.scale_file_name;
   if (!scale_name.empty()) {
-    if (!dos::find_existing(scale_name).empty()) {
+    if (dos::file_exists(scale_name)) {
       scale_file.reset(dos::open_existing(scale_name, "a+b"));
       if (!scale_file) report_cannot_open(scale_name);
     } else if (!dos::can_create(scale_name)) {

@@ -255,7 +255,12 @@ FILE* open_existing(std::string_view name, const char* mode) {
     if (f || opened || (errno != ENOENT && errno != ENOTDIR)) return f;
   }
   std::string p = find_existing(name);
-  if (!p.empty()) return open_regular(p.c_str(), mode);
+  if (!p.empty()) {
+    FILE* f = open_regular(p.c_str(), mode);
+    // An append through a dangling link creates the file the link names.
+    if (f || mode[0] != 'a' || errno != ENOENT) return f;
+    return std::fopen(p.c_str(), mode);
+  }
   if (mode[0] == 'a') return std::fopen(given.c_str(), mode);
   return nullptr;
 }

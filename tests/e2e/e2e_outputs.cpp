@@ -221,6 +221,18 @@ TEST_F(Outputs, ALinkKeepsItsPlaceAndTheFileItNamesGetsTheOutput) {
     EXPECT_EQ(e2e::read_file(path("real" + c.ext)), want);
     EXPECT_EQ(e2e::read_file(path("made" + c.ext)), want);
   }
+  // The scale file is appended to through a link; a dangling one gets its target.
+  e2e::write_file(path("real.dat"), "old\n");
+  ASSERT_EQ(::symlink("real.dat", path("lnk.dat").c_str()), 0);
+  ASSERT_EQ(::symlink("made.dat", path("dangling.dat").c_str()), 0);
+  for (const char* scale : {"-zlnk.dat", "-zdangling.dat"}) {
+    auto r = run("tarvock", {scale, "plate.suf", "colors.atr"});
+    EXPECT_EQ(r.code, 0) << scale << "\n" << r.out << r.err;
+  }
+  EXPECT_TRUE(is_link("lnk.dat") && is_link("dangling.dat"));
+  EXPECT_EQ(e2e::read_file(path("real.dat")).substr(0, 4), "old\n");
+  EXPECT_EQ(e2e::read_file(path("real.dat")).substr(4), e2e::read_file(path("made.dat")));
+  EXPECT_EQ(e2e::read_file(path("made.dat")).rfind("plate  ", 0), 0u) << e2e::read_file(path("made.dat"));
   // yallik's report through a link beside the program.
   ASSERT_EQ(::mkdir(path("tools").c_str(), 0755), 0);
   ASSERT_EQ(::symlink("../report.txt", path("tools/yallik.txt").c_str()), 0);
