@@ -17,14 +17,15 @@ void report_cannot_write(std::string_view name) {
   dos::exit_program(1);
 }
 
-void refuse_unusable_outputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
-  for (const std::string& name : outputs) {
-    if (!dos::output_kind_ok(name)) {
-      dos::print_msg(stdout, msg::OUTPUT_NOT_REGULAR, name.c_str());
+void refuse_unusable_outputs(const std::vector<RunOutput>& outputs, const std::vector<std::string>& inputs) {
+  for (const RunOutput& output : outputs) {
+    const std::string written = output.appended ? dos::appended_name(output.name) : output.name;
+    if (!dos::output_kind_ok(written)) {
+      dos::print_msg(stdout, msg::OUTPUT_NOT_REGULAR, output.name.c_str());
       dos::exit_program(1);
     }
-    if (const std::string* input = dos::input_replaced_by(name, inputs)) {
-      dos::print_msg(stdout, msg::OUTPUT_IS_INPUT, name.c_str(), input->c_str());
+    if (const std::string* input = dos::input_replaced_by(written, inputs)) {
+      dos::print_msg(stdout, msg::OUTPUT_IS_INPUT, output.name.c_str(), input->c_str());
       dos::exit_program(1);
     }
   }

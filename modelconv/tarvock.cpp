@@ -58,11 +58,11 @@ FileArguments classify_arguments(const std::vector<const char*>& files) {
 
 // The files the run writes: the palette alone, or the geometry; an AGC run also the
 // scale file. The preview writes none.
-std::vector<std::string> run_outputs(const TarvockRun& run) {
+std::vector<RunOutput> run_outputs(const TarvockRun& run) {
   const TarvockSettings& s = run.settings;
   if (s.preview_on) return {};
-  std::vector<std::string> outputs = {run.inputs.palette_only ? s.palette_name : s.geometry_name};
-  if (s.output_format != OUTPUT_AGD && !s.scale_file_name.empty()) outputs.push_back(s.scale_file_name);
+  std::vector<RunOutput> outputs = {{run.inputs.palette_only ? s.palette_name : s.geometry_name}};
+  if (s.output_format != OUTPUT_AGD && !s.scale_file_name.empty()) outputs.push_back({s.scale_file_name, true});
   return outputs;
 }
 

@@ -86,6 +86,11 @@ std::string output_target(std::string_view name) {
   return {};
 }
 
+std::string appended_name(std::string_view name) {
+  std::string found = find_existing(name);
+  return found.empty() ? host_path(name) : found;
+}
+
 bool output_kind_ok(std::string_view name) {
   if (name.empty()) return true;
   const std::string target = output_target(name);

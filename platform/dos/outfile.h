@@ -36,6 +36,10 @@ OutputFileState& output_file_state();
 // would create). Empty for an empty name or a loop of links.
 std::string output_target(std::string_view name);
 
+// The file an append to this name opens (open_existing): the name as given when it
+// exists, else the existing file found without regard to case, else the name as given.
+std::string appended_name(std::string_view name);
+
 // False when the output exists and is no regular file (a FIFO, a device, a socket, a
 // folder, a loop of links): such an output is refused, never replaced. A missing one,
 // or one whose folder cannot be looked at, is left to the open to judge.

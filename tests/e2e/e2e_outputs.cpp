@@ -101,6 +101,9 @@ TEST_F(Outputs, AnOutputOfAnotherKindIsRefusedBeforeAnyInputIsRead) {
        "out.AGC は通常のファイルではないので出力できません。\n"},
       {"tarvock", {"-zscale.dat", "none.suf", "none.atr"}, "scale.dat", Kind::Folder,
        "scale.dat は通常のファイルではないので出力できません。\n"},
+      // An existing scale file is appended to as it is found, without regard to case.
+      {"tarvock", {"-zPIPE.DAT", "none.suf", "none.atr"}, "pipe.dat", Kind::Fifo,
+       "PIPE.DAT は通常のファイルではないので出力できません。\n"},
       {"tarvock", {"-agd", "none.atr"}, "none.ACD", Kind::DeviceLink,
        "none.ACD は通常のファイルではないので出力できません。\n"},
       {"pindrel", {"none.frm"}, "none.AFM", Kind::Fifo, "none.AFM は通常のファイルではないので書き込めません。\n"},
@@ -154,6 +157,8 @@ TEST_F(Outputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
   } cases[] = {
       {"tarvock", {"-zplate.suf", "plate.suf", "colors.atr"},
        "plate.suf は入力ファイル plate.suf と同じファイルなので出力できません。\n"},
+      {"tarvock", {"-zPLATE.SUF", "plate.suf", "colors.atr"},
+       "PLATE.SUF は入力ファイル plate.suf と同じファイルなので出力できません。\n"},
       {"tarvock", {"-zscene.frm", "scene.frm", "plate.suf", "colors.atr"},
        "scene.frm は入力ファイル scene.frm と同じファイルなので出力できません。\n"},
       {"tarvock", {"-oshape", "plate.suf", "colors.atr"},
