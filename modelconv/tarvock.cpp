@@ -70,6 +70,8 @@ std::vector<std::string> run_inputs(const FileArguments& files) {
   std::vector<std::string> inputs = files.atr;
   inputs.insert(inputs.end(), files.suf.begin(), files.suf.end());
   if (!files.frame.empty()) inputs.push_back(files.frame);
+  const std::vector<std::string>& responses = toolkit::arg_pool().response_files;
+  inputs.insert(inputs.end(), responses.begin(), responses.end());
   return inputs;
 }
 

@@ -200,7 +200,10 @@ void pindrel_setup_inputs(int argc, char** argv) {
   dos::print_msg(stderr, "\n");
   if (!have_frame) toolkit::error_exit(0, msg::no_frame_file);
   if (st.output_name.empty()) st.output_name = toolkit::replace_ext(st.frame_file_name, ".AFM");
-  refuse_unusable_output(st.output_name, {st.frame_file_name, st.scale_file_name});
+  std::vector<std::string> inputs = toolkit::arg_pool().response_files;
+  inputs.push_back(st.frame_file_name);
+  inputs.push_back(st.scale_file_name);
+  refuse_unusable_output(st.output_name, inputs);
 
   toolkit::alloc_init(PINDREL_ARENA_SIZE);
   dos::print_text(stderr, msg::reading_frame_file);

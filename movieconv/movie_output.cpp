@@ -9,6 +9,7 @@
 #include "movieconv/walk.h"
 #include "platform/dos/outfile.h"
 #include "platform/dos/textout.h"
+#include "toolkit/cmdline.h"
 
 namespace movieconv {
 namespace {
@@ -41,6 +42,8 @@ bool movie_replaces_no_input(owl::TWindow* window, const std::string& output, co
   std::string chart_file = chart;
   add_tch_ext(chart_file);
   if (movie.is(chart_file)) return refuse_as_input(window, output, chart_file);
+  for (const std::string& response : toolkit::arg_pool().response_files)
+    if (movie.is(response)) return refuse_as_input(window, output, response);
   // A chart of more frames than a movie holds is refused by the writer before any
   // picture is read.
   if (count_frames() > kMixMaxFrames) return true;

@@ -11,7 +11,8 @@ namespace movieconv {
 // False (after its box) when the movie exists and is no regular file.
 bool movie_kind_ok(owl::TWindow* window, const std::string& output);
 // False (after its box) when the movie is no regular file, or is the same file as the
-// timechart or one of the pictures the loaded chart names (those that exist now).
+// timechart, a response file of the command line or one of the pictures the loaded
+// chart names (those that exist now).
 bool movie_replaces_no_input(owl::TWindow* window, const std::string& output, const std::string& chart);
 
 }  // namespace movieconv

@@ -150,6 +150,7 @@ int expand_response_file(const char* name, int n_ext, const char* const* ext_lis
     dos::print_msg(stderr, msg::kNoResponseFile, name);
     return 0;
   }
+  pool().response_files.emplace_back(name);
   ResponseWord word;
   bool at_eof = false;
   while (read_word(file.get(), word, at_eof))

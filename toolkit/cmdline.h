@@ -41,6 +41,8 @@ struct ArgPool {
   // State of one directory search (first_match / next_match).
   std::vector<std::string> found;
   size_t found_next = 0;
+  // The response files the expansion read, as named: inputs of the run.
+  std::vector<std::string> response_files;
 };
 const ArgPool& arg_pool();
 

@@ -150,6 +150,10 @@ TEST_F(Outputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
   ASSERT_EQ(::symlink("scene.frm", path("alias.AFM").c_str()), 0);
   ASSERT_EQ(::symlink("in.bmp", path("alias.bmp").c_str()), 0);
   e2e::write_file(path("scene.AFM"), "plate  0.01  -1 -1 -1 1 1 1\n");  // a scale file
+  // Response files, read whole before anything is written.
+  e2e::write_file(path("model.rsp"), "plate.suf colors.atr\n");
+  e2e::write_file(path("frames.AFM"), "scene.frm\n");
+  e2e::write_file(path("chart.txt"), "t\n");
   struct Case {
     std::string program;
     std::vector<std::string> args;
@@ -164,15 +168,21 @@ TEST_F(Outputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
       {"tarvock", {"-oshape", "plate.suf", "colors.atr"},
        "shape.AGC は入力ファイル plate.suf と同じファイルなので出力できません。\n"},
       {"tarvock", {"colors.atr"}, "colors.COL は入力ファイル colors.atr と同じファイルなので出力できません。\n"},
+      {"tarvock", {"-zmodel.rsp", "@model.rsp"},
+       "model.rsp は入力ファイル model.rsp と同じファイルなので出力できません。\n"},
       {"pindrel", {"-oalias", "scene.frm"}, "alias.AFM は入力ファイル scene.frm と同じファイルなので書き込めません。\n"},
       {"pindrel", {"-zscene.AFM", "scene.frm"},
        "scene.AFM は入力ファイル scene.AFM と同じファイルなので書き込めません。\n"},
+      {"pindrel", {"-oframes", "@frames.AFM"},
+       "frames.AFM は入力ファイル frames.AFM と同じファイルなので書き込めません。\n"},
       {"kelvane", {"t", "-Op002.bmp"},
        "Kelvane: p002.bmpは入力ファイルp002.BMPと同じファイルなので書き込めません。\nKelvane: コンバートに失敗しました。\n"},
       {"kelvane", {"t", "-R", "-Op003.bmp"},
        "Kelvane: p003.bmpは入力ファイルp003.BMPと同じファイルなので書き込めません。\nKelvane: コンバートに失敗しました。\n"},
       {"kelvane", {"t", "-Ot.tch"},
        "Kelvane: t.tchは入力ファイルt.TCHと同じファイルなので書き込めません。\nKelvane: コンバートに失敗しました。\n"},
+      {"kelvane", {"@chart.txt", "-Ochart.txt"},
+       "Kelvane: chart.txtは入力ファイルchart.txtと同じファイルなので書き込めません。\nKelvane: コンバートに失敗しました。\n"},
       {"pictool", {"convert", "in.bmp", "in.bmp"}, "in.bmp が書けません (入力 in.bmp と同じファイルです)\n"},
       {"pictool", {"dib", "in.bmp", "alias.bmp"}, "alias.bmp が書けません (入力 in.bmp と同じファイルです)\n"},
       {"vrltool", {"compress", "--qtable", "q.bin", "in.yyuv", "q.bin"},
