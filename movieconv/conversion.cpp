@@ -96,9 +96,17 @@ void used(const std::string& file) {
 bool write_frames(int16_t wait) {
   RunState& r = run_state();
   for (int i = 0; i < wait; ++i) {
-    bool ok = with_frame_code([&](const uint8_t* code, uint32_t size) { return mix_append_frame(code, size, r.reason); });
+    int error = 0;
+    bool ok = with_frame_code([&](const uint8_t* code, uint32_t size) {
+      errno = 0;
+      bool appended = mix_append_frame(code, size, r.reason);
+      error = errno;
+      return appended;
+    });
     if (!ok) {
-      if (r.reason.empty()) r.reason = msg::kReasonWrite;
+      // A write the system refused names the movie with the system's reason.
+      if (r.reason.empty() || r.reason == msg::kReasonWrite)
+        r.reason = error ? system_reason(r.output_name, error) : std::string(msg::kReasonWrite);
       return false;
     }
   }

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -315,6 +317,32 @@ TEST_F(Kelvane, PicturesOfOrdinaryToolsLoadAsPictoolInfoSays) {
       EXPECT_EQ(info.err, file + " を画像として読めません (" + c.why + ")\n");
     }
   }
+}
+
+// A movie the system stops writing half-way (here the file size limit) names the movie
+// and the system's reason, and nothing is left behind.
+TEST_F(Kelvane, AMovieThatCannotBeWrittenNamesItAndTheReason) {
+  for (int i = 1; i <= 8; ++i) e2e::write_file(path("n00" + std::to_string(i) + ".bmp"), bmp(256, 240, uint32_t(i), true));
+  e2e::write_file(path("t.tch"), "n[1-8]\n");
+  auto r = e2e::run(dir, "kelvane", {"t", "-Om.mix"}, "ulimit -f 100; trap '' XFSZ;");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Kelvane: m.mix: " + std::string(std::strerror(EFBIG)) + ": コンバートに失敗しました。\n");
+  EXPECT_FALSE(e2e::exists(path("m.mix")));
+  EXPECT_NE(std::system(("ls -a '" + dir + "' | grep -q kx3d-out").c_str()), 0);
+}
+
+// Names are as long as the system takes: a chart named by an absolute path of over 300
+// characters, in a folder of over 255, whose picture file names are over 127 characters.
+TEST_F(Kelvane, LongNamesConvert) {
+  const std::string folder = path(std::string(150, 'a') + "/" + std::string(150, 'b'));
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  const std::string stem = std::string(130, 'p');
+  for (int i = 1; i <= 2; ++i) e2e::write_file(folder + "/" + stem + "00" + std::to_string(i) + ".bmp", bmp(256, 240, uint32_t(i)));
+  e2e::write_file(folder + "/t.tch", stem + "[1-2]\n");
+  auto r = kelvane({folder + "/t.tch", "-Om.mix"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(parse(e2e::read_file(path("m.mix"))).frames(), 2);
 }
 
 // A batch run that is asked for what it cannot do ends with status 1, says why and makes

@@ -54,14 +54,15 @@ class KelvaneWindow : public e2e::Scratch {
     e2e::Scratch::TearDown();
   }
 
-  void launch(const std::vector<std::string>& args = {}) {
+  // Starts the program with `args` in folder `cwd` (the scratch folder when empty).
+  void launch(const std::vector<std::string>& args = {}, const std::string& cwd = "") {
     std::vector<std::string> argv = {dir + "/kelvane"};
     argv.insert(argv.end(), args.begin(), args.end());
     // Fontconfig keeps its caches to the end of the process; in the sanitizer build
     // every other leak still fails the run.
     e2e::write_file(dir + "/.lsan", "leak:libfontconfig.so\n");
     pid = gui::spawn(argv, {"DISPLAY=" + x.display(), "HOME=" + dir, "LSAN_OPTIONS=suppressions=" + dir + "/.lsan"},
-                     dir, dir + "/.output");
+                     cwd.empty() ? dir : cwd, dir + "/.output");
     ASSERT_TRUE(x.wait_window("kelvane", main)) << "no main window";
     x.point_at(main);
   }
@@ -375,6 +376,31 @@ TEST_F(KelvaneConversion, NamesAsLongAsTheSystemTakesWorkInTheDialogs) {
   answer_box("Kelvane");
   x.close(main.id);
   EXPECT_EQ(exit_code(), 0);
+}
+
+// FLTK's file chooser hands out its absolute name in a buffer of 2,048 bytes. In a folder
+// whose name nearly fills it, a short movie name works; a longer one, which the chooser
+// would cut, is refused in a box and the chooser comes back.
+TEST_F(KelvaneConversion, TheChoosersNamesAreTakenOnlyWhole) {
+  std::string deep = dir;
+  while (deep.size() < 1800) deep += "/" + std::string(200, 'd');
+  deep += "/" + std::string(2030 - deep.size() - 1, 'e');  // 2,030 bytes
+  ASSERT_EQ(std::system(("mkdir -p '" + deep + "'").c_str()), 0);
+  e2e::write_file(path("movie.tch"), "q001\n");
+  launch({path("movie.tch")}, deep);
+  save_as("m.mix");  // 2,036 bytes
+  answer_box("kelvane");
+  EXPECT_EQ(completed_movie_frames(e2e::read_file(deep + "/m.mix")), 1);
+  save_as(std::string(20, 'n'));  // 2,051 bytes
+  answer_box("名前を付けて保存");
+  gui::TopWindow chooser;
+  ASSERT_TRUE(x.wait_window("名前を付けて保存", chooser));
+  x.point_at(chooser);
+  x.keys("Escape");
+  ASSERT_TRUE(gui::wait_until([&] { return x.gone(chooser.id); }, 10));
+  x.close(main.id);
+  EXPECT_EQ(exit_code(), 0);
+  EXPECT_NE(std::system(("ls '" + deep + "' | grep -q nnn").c_str()), 0);
 }
 
 // A signal that asks the program to close (SIGTERM, SIGINT, SIGHUP, SIGQUIT) closes an
