@@ -3,6 +3,7 @@
 // output that is one of the run's inputs before anything is written, a symbolic link
 // keeps its place while the file it names is written, and a killed run leaves nothing.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -260,6 +261,10 @@ TEST_F(Outputs, ALinkKeepsItsPlaceAndTheFileItNamesGetsTheOutput) {
 }
 
 TEST_F(Outputs, AKilledConversionLeavesNothingBehind) {
+  // Only an unnamed temporary leaves nothing when the process is killed.
+  const int probe = ::open(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0) GTEST_SKIP() << "no O_TMPFILE in " << dir;
+  ::close(probe);
   // A long chart of noise, killed while it is coded.
   e2e::write_file(path("long.tch"), ".rep 15000\nn001\n.endrep\n");
   std::string noise = picture(256, 240, 7);
@@ -273,7 +278,25 @@ TEST_F(Outputs, AKilledConversionLeavesNothingBehind) {
     ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Killed once it holds the movie open: a file in the folder that is none of the inputs.
+  auto writes_movie = [&] {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = ::opendir(fds.c_str());
+    bool found = false;
+    while (dirent* e = d ? ::readdir(d) : nullptr) {
+      char target[4096];
+      ssize_t len = ::readlink((fds + "/" + e->d_name).c_str(), target, sizeof target);
+      const std::string t = len > 0 ? std::string(target, size_t(len)) : "";
+      if (t.rfind(dir + "/", 0) == 0 && !before.count(t.substr(dir.size() + 1))) found = true;
+    }
+    if (d) ::closedir(d);
+    return found;
+  };
+  bool writing = false;
+  for (int i = 0; i < 1000 && !(writing = writes_movie()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(writing) << "the movie was never open";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ::kill(pid, SIGKILL);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
