@@ -1,12 +1,14 @@
 // The VRL codec against libjpeg-turbo on the same 256 x 240 pictures, in one run.
 //
-// VRL encode: BMP2YYUV + COMPRESSVRL from a 24-bit bitmap image. VRL decode:
-// UNCOMPRESSVRL into a YYUV picture; decode to a bitmap: UNCOMPRESSVRL + YYUV2BMP.
-// JPEG: baseline 4:2:0 compress from the same bottom-up BGR pixels, decompress to
-// planar YUV (the same work as the VRL decoder: no colour conversion), and decompress
-// to bottom-up BGR, at the quality whose code size is nearest the VRL code's.
+// VRL encode: BMP2YYUV + COMPRESSVRL from a 24-bit bitmap image, and COMPRESSVRL alone
+// from the YYUV picture. VRL decode: UNCOMPRESSVRL into a YYUV picture; decode to a
+// bitmap: UNCOMPRESSVRL + YYUV2BMP. JPEG: baseline 4:2:0 compress from the same
+// bottom-up BGR pixels and from their planar YUV 4:2:0 (the same work as COMPRESSVRL
+// alone: no colour conversion), decompress to planar YUV (the same work as the VRL
+// decoder), and decompress to bottom-up BGR, at the quality whose code size is nearest
+// the VRL code's.
 // The pictures: three made ones and, where the package that ships it is installed, a
-// photograph cut to 256 x 240 and coded at level 0.
+// photograph cut to 256 x 240 and coded at levels 0 and 1, the finest.
 // The run is pinned to one processor (KX_BENCH_CPU, else the last one allowed) and the
 // repetitions of all cases are interleaved in random order, so that a busy machine
 // disturbs VRL and libjpeg-turbo alike; after the run a table gives the median time
@@ -160,15 +162,45 @@ class Block {
 
 struct Picture {
   std::string name;
-  int level;  // VRL quantiser level of every macroblock
+  int level = 0;  // VRL quantiser level of every macroblock
   std::vector<uint8_t> bmp;
+  std::vector<uint8_t> yyuv;  // BMP2YYUV of bmp
+  std::vector<uint8_t> yuv;   // libjpeg-turbo's planar YUV 4:2:0 of bmp
   std::vector<uint8_t> attributes;
   size_t vrl_bytes = 0;
   int jpeg_quality = 0;
   size_t jpeg_bytes = 0;
+  size_t jpeg_yuv_bytes = 0;  // the same quality compressed from yuv
   std::vector<uint8_t> vrl_code;
   std::vector<uint8_t> jpeg_code;
 };
+
+// The planar YUV 4:2:0 that libjpeg-turbo's compression from BGR starts with.
+std::vector<uint8_t> jpeg_yuv(const Picture& p) {
+  tjhandle tj = tjInitCompress();
+  std::vector<uint8_t> yuv(tjBufSizeYUV2(kWidth, 1, kHeight, TJSAMP_420));
+  if (tjEncodeYUV3(tj, p.bmp.data() + 54, kWidth, 768, kHeight, TJPF_BGR, yuv.data(), 1, TJSAMP_420,
+                   TJFLAG_BOTTOMUP) != 0) {
+    std::fprintf(stderr, "tjEncodeYUV3: %s\n", tjGetErrorStr2(tj));
+    std::exit(1);
+  }
+  tjDestroy(tj);
+  return yuv;
+}
+
+// The size of the code libjpeg-turbo makes of p's planar YUV at a quality.
+size_t jpeg_yuv_size(const Picture& p, int quality) {
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  if (tjCompressFromYUV(tj, p.yuv.data(), kWidth, 1, kHeight, TJSAMP_420, &out, &size, quality, 0) != 0) {
+    std::fprintf(stderr, "tjCompressFromYUV: %s\n", tjGetErrorStr2(tj));
+    std::exit(1);
+  }
+  tjFree(out);
+  tjDestroy(tj);
+  return size;
+}
 
 std::vector<uint8_t> jpeg_compress(const Picture& p, int quality) {
   tjhandle tj = tjInitCompress();
@@ -189,19 +221,30 @@ std::vector<Picture>& pictures() {
   static std::vector<Picture> list = [] {
     INITIAL_VRL();
     std::vector<Picture> l;
-    l.push_back({"photo", 3, make_bmp(photo_pixel), {}, 0, 0, 0, {}, {}});
-    l.push_back({"cg", 3, make_bmp(cg_pixel), {}, 0, 0, 0, {}, {}});
-    l.push_back({"noise", 6, make_bmp(noise_pixel), {}, 0, 0, 0, {}, {}});
+    auto add = [&l](std::string name, int level, std::vector<uint8_t> bmp) {
+      Picture p;
+      p.name = std::move(name);
+      p.level = level;
+      p.bmp = std::move(bmp);
+      l.push_back(std::move(p));
+    };
+    add("photo", 3, make_bmp(photo_pixel));
+    add("cg", 3, make_bmp(cg_pixel));
+    add("noise", 6, make_bmp(noise_pixel));
     std::vector<uint8_t> photo = load_photo_bmp(kPhotoPath);
     if (photo.empty())
       std::fprintf(stderr, "note: %s not found (package lomiri-wallpapers-16.04): no real photograph\n", kPhotoPath);
     else
-      l.push_back({"real", 0, std::move(photo), {}, 0, 0, 0, {}, {}});
+      for (int level : {0, 1}) add("real" + std::to_string(level), level, photo);
     for (Picture& p : l) {
       p.attributes.assign(240, uint8_t(p.level));
       Block bmp(kBmpBytes), pic(kPictureBytes), code(kCodeBytes);
       bmp.set(p.bmp);
       BMP2YYUV(bmp.handle(), pic.handle());
+      auto* y = static_cast<uint8_t*>(win::GlobalLock(pic.handle()));
+      p.yyuv.assign(y, y + kPictureBytes);
+      win::GlobalUnlock(pic.handle());
+      p.yuv = jpeg_yuv(p);
       int32_t n = COMPRESSVRL(pic.handle(), code.handle(), kHeight, nullptr, p.attributes.data());
       if (n <= 0) {
         std::fprintf(stderr, "%s: VRL code does not fit at level %d\n", p.name.c_str(), p.level);
@@ -222,6 +265,7 @@ std::vector<Picture>& pictures() {
           p.jpeg_code = j;
         }
       }
+      p.jpeg_yuv_bytes = jpeg_yuv_size(p, p.jpeg_quality);
     }
     return l;
   }();
@@ -234,6 +278,17 @@ void BM_VrlEncode(benchmark::State& state, size_t index) {
   bmp.set(p.bmp);
   for (auto _ : state) {
     BMP2YYUV(bmp.handle(), pic.handle());
+    int32_t n = COMPRESSVRL(pic.handle(), code.handle(), kHeight, nullptr, p.attributes.data());
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["bytes"] = double(p.vrl_bytes);
+}
+
+void BM_VrlEncodeYyuv(benchmark::State& state, size_t index) {
+  Picture& p = pictures()[index];
+  Block pic(kPictureBytes), code(kCodeBytes);
+  pic.set(p.yyuv);
+  for (auto _ : state) {
     int32_t n = COMPRESSVRL(pic.handle(), code.handle(), kHeight, nullptr, p.attributes.data());
     benchmark::DoNotOptimize(n);
   }
@@ -279,6 +334,22 @@ void BM_JpegEncode(benchmark::State& state, size_t index) {
   state.counters["bytes"] = double(p.jpeg_bytes);
 }
 
+void BM_JpegEncodeYuv(benchmark::State& state, size_t index) {
+  Picture& p = pictures()[index];
+  tjhandle tj = tjInitCompress();
+  unsigned long cap = tjBufSize(kWidth, kHeight, TJSAMP_420);
+  unsigned char* out = tjAlloc(int(cap));
+  for (auto _ : state) {
+    unsigned long size = cap;
+    tjCompressFromYUV(tj, p.yuv.data(), kWidth, 1, kHeight, TJSAMP_420, &out, &size, p.jpeg_quality,
+                      TJFLAG_NOREALLOC);
+    benchmark::DoNotOptimize(size);
+  }
+  tjFree(out);
+  tjDestroy(tj);
+  state.counters["bytes"] = double(p.jpeg_yuv_bytes);
+}
+
 void BM_JpegDecode(benchmark::State& state, size_t index) {
   Picture& p = pictures()[index];
   tjhandle tj = tjInitDecompress();
@@ -316,6 +387,8 @@ int main(int argc, char** argv) {
     };
     add("vrl_encode/" + n, BM_VrlEncode, i);
     add("jpeg_encode/" + n, BM_JpegEncode, i);
+    add("vrl_encode_yyuv/" + n, BM_VrlEncodeYyuv, i);
+    add("jpeg_encode_yuv/" + n, BM_JpegEncodeYuv, i);
     add("vrl_decode/" + n, BM_VrlDecode, i);
     add("jpeg_decode/" + n, BM_JpegDecode, i);
     add("vrl_to_bmp/" + n, BM_VrlDecodeBmp, i);
@@ -324,19 +397,21 @@ int main(int argc, char** argv) {
   kx_bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\n%-8s %5s %8s %4s %8s | %9s %9s %5s | %9s %9s %5s | %9s %9s %5s\n", "picture", "level", "vrl B",
-              "q", "jpeg B", "vrl enc", "jpg enc", "ratio", "vrl dec", "jpg dec", "ratio", "vrl>bmp", "jpg>bgr",
-              "ratio");
+  std::printf("\n%-8s %5s %8s %4s %8s | %9s %9s %5s | %9s %9s %5s | %9s %9s %5s | %9s %9s %5s\n", "picture",
+              "level", "vrl B", "q", "jpeg B", "bmp>vrl", "bgr>jpg", "ratio", "yyuv>vrl", "yuv>jpg", "ratio",
+              "vrl dec", "jpg dec", "ratio", "vrl>bmp", "jpg>bgr", "ratio");
   for (const Picture& p : list) {
     auto t = [&](const std::string& what) {
       auto it = reporter.times.find(what + "/" + p.name);
       return it == reporter.times.end() ? NAN : it->second;  // microseconds
     };
-    double ve = t("vrl_encode"), je = t("jpeg_encode"), vd = t("vrl_decode"), jd = t("jpeg_decode");
-    double vb = t("vrl_to_bmp"), jb = t("jpeg_to_bgr");
-    std::printf("%-8s %5d %8zu %4d %8zu | %9.1f %9.1f %5.2f | %9.1f %9.1f %5.2f | %9.1f %9.1f %5.2f\n",
-                p.name.c_str(), p.level, p.vrl_bytes, p.jpeg_quality, p.jpeg_bytes, ve, je, je / ve, vd, jd, jd / vd,
-                vb, jb, jb / vb);
+    double ve = t("vrl_encode"), je = t("jpeg_encode"), vy = t("vrl_encode_yyuv"), jy = t("jpeg_encode_yuv");
+    double vd = t("vrl_decode"), jd = t("jpeg_decode"), vb = t("vrl_to_bmp"), jb = t("jpeg_to_bgr");
+    std::printf("%-8s %5d %8zu %4d %8zu | %9.1f %9.1f %5.2f | %9.1f %9.1f %5.2f | %9.1f %9.1f %5.2f | %9.1f %9.1f %5.2f\n",
+                p.name.c_str(), p.level, p.vrl_bytes, p.jpeg_quality, p.jpeg_bytes, ve, je, je / ve, vy, jy, jy / vy, vd,
+                jd, jd / vd, vb, jb, jb / vb);
+    if (p.jpeg_yuv_bytes != p.jpeg_bytes)
+      std::printf("%-8s   (jpeg from yuv: %zu bytes)\n", "", p.jpeg_yuv_bytes);
   }
   std::printf("times in us per frame (medians); ratio = libjpeg-turbo time / VRL time (above 1: VRL is faster)\n");
   benchmark::Shutdown();

@@ -21,34 +21,68 @@ constexpr size_t kSafeCodeBytes = 65536 + 16384;
 
 int clamp_step(int t) { return t < 1 ? 1 : (t > 254 ? 254 : t); }
 
-// Code (low bits) and length (bits 16 and up) of every symbol, per table.
-std::array<std::array<uint32_t, 256>, 4> make_codes() {
-  std::array<std::array<uint32_t, 256>, 4> c{};
-  for (int t = 0; t < 4; ++t)
-    for (int s = 0; s < 256; ++s) {
-      uint16_t e = huffman_table[t][s];
-      int len = e & 15;
-      c[t][s] = len ? uint32_t(e >> (16 - len)) | uint32_t(len) << 16 : 0;
-    }
-  return c;
-}
-const auto kCodes = make_codes();
+// The bit writer's words: bits to send in bits 8 and up, their count (at most 21) in
+// the low byte.
+constexpr uint32_t word(uint32_t bits, uint32_t count) { return bits << 8 | count; }
 
-// For the two AC tables: the code of every symbol shifted left by the symbol's value
-// bits (its low four bits), so that the value bits can be ORed in, in bits 8 and up,
-// and the code's length plus the value bits in the low byte.
-std::array<std::array<uint32_t, 256>, 2> make_ac_entries() {
-  std::array<std::array<uint32_t, 256>, 2> a{};
-  for (int kind = 0; kind < 2; ++kind)
-    for (int s = 0; s < 256; ++s) {
-      uint32_t c = kCodes[size_t(2 * kind + 1)][size_t(s)];
-      if (!c) continue;
-      int size = s & 15;
-      a[size_t(kind)][size_t(s)] = ((c & 0xFFFF) << size) << 8 | ((c >> 16) + uint32_t(size));
-    }
-  return a;
+// The Huffman code of a symbol as a word.
+uint32_t code_word(int table, int symbol) {
+  uint16_t e = huffman_table[size_t(table)][size_t(symbol)];
+  uint32_t len = e & 15;
+  return len ? word(uint32_t(e >> (16 - len)), len) : 0;
 }
-const auto kAcEntries = make_ac_entries();
+
+// The value bits of v in its size category (v, or v - 1 when negative, cut to `size` bits).
+uint32_t value_bits(int v, int size) { return uint32_t(v >= 0 ? v : v - 1) & ((1u << size) - 1); }
+
+// A coded value's whole bits as a word: the code of its symbol, then its value bits.
+// Per kind, for the DC differences and, for every run of zeros 0..15 before it, the AC
+// values; each -511..511, at index 512 + value (+ 1,024 x run).
+constexpr int kValueSpan = 1024, kValueZero = 512;
+struct ValueWords {
+  std::array<uint32_t, kValueSpan> dc[2];
+  std::array<uint32_t, 16 * kValueSpan> ac[2];
+};
+ValueWords make_value_words() {
+  ValueWords t{};
+  for (int kind = 0; kind < 2; ++kind)
+    for (int v = -511; v <= 511; ++v) {
+      int size = category(v);
+      auto with_value = [&](uint32_t code) {
+        return word((code >> 8) << size | value_bits(v, size), (code & 0xFF) + uint32_t(size));
+      };
+      t.dc[kind][size_t(kValueZero + v)] = with_value(code_word(2 * kind, size));
+      if (v == 0) continue;
+      for (int run = 0; run < 16; ++run)
+        t.ac[kind][size_t(run * kValueSpan + kValueZero + v)] = with_value(code_word(2 * kind + 1, run << 4 | size));
+    }
+  return t;
+}
+const ValueWords kValueWords = make_value_words();
+
+// The words of the symbols sent outside the coefficients.
+struct SymbolWords {
+  uint32_t scale[16];    // scale symbols 0x10..0x1F
+  uint32_t escape;        // the null-run escape's DC symbol 0x0F
+  uint32_t null_run[16];  // its AC symbol for runs 1..16, with the bit 1 that follows
+  uint32_t zeros16[2];    // sixteen zero coefficients, per kind
+  uint32_t end[2];        // end of block, per kind
+};
+SymbolWords make_symbol_words() {
+  SymbolWords t{};
+  for (int s = 0; s < 16; ++s) t.scale[s] = code_word(kLumDC, 0x10 + s);
+  t.escape = code_word(kLumDC, 0x0F);
+  for (int r = 0; r < 16; ++r) {
+    uint32_t c = code_word(kLumAC, (r << 4) | 1);
+    t.null_run[r] = word((c >> 8) << 1 | 1, (c & 0xFF) + 1);
+  }
+  for (int kind = 0; kind < 2; ++kind) {
+    t.zeros16[kind] = code_word(2 * kind + 1, 0x10);
+    t.end[kind] = code_word(2 * kind + 1, 0x00);
+  }
+  return t;
+}
+const SymbolWords kSymbolWords = make_symbol_words();
 
 // Between zigzag positions and transposed positions (8 x column + row).
 struct TransposedOrder {
@@ -79,19 +113,6 @@ MaskTable make_zigzag_masks() {
   return t;
 }
 const MaskTable kZigzagMask = make_zigzag_masks();
-
-// The size category (bits 16 and up) and value bits (low bits) of every coded value
-// -511..511, at index value + 511.
-std::array<uint32_t, 1023> make_value_bits() {
-  std::array<uint32_t, 1023> t{};
-  for (int v = -511; v <= 511; ++v) {
-    int size = category(v);
-    uint32_t bits = uint32_t(v >= 0 ? v : v - 1) & ((1u << size) - 1);
-    t[size_t(v + 511)] = uint32_t(size) << 16 | bits;
-  }
-  return t;
-}
-const auto kValueBits = make_value_bits();
 
 struct Steps {
   alignas(32) int32_t step[2][64];
@@ -150,7 +171,7 @@ class FastEncoder {
     pred_[0] = pred_[1] = pred_[2] = 0;
     null_run_ = 0;
     acc_ = 0;
-    free_ = 64;
+    room_ = 63;
     bool any_bits = false;
     for (int column = 0; column < 16; ++column) {
       int a = attr_[16 * row + column];
@@ -203,14 +224,13 @@ class FastEncoder {
     size_t mb = size_t(row) * kMacroblockRowBytes + size_t(column) * kMacroblockBytes;
     int qcx = a & 15;
     if (a >= 16 || last_qcx_ != qcx) {
-      put_symbol(kLumDC, 0x10 + qcx);
+      put_word(kSymbolWords.scale[qcx]);
       last_qcx_ = qcx;
     }
     const Steps& s = steps_for(qcx);
     if (null_run_ > 0) {
-      put_symbol(kLumDC, 0x0F);
-      put_symbol(kLumAC, ((null_run_ - 1) << 4) | 1);
-      put_bits(1, 1);
+      put_word(kSymbolWords.escape);
+      put_word(kSymbolWords.null_run[null_run_ - 1]);
       null_run_ = 0;
       pred_[0] = pred_[1] = pred_[2] = 0;
     }
@@ -240,81 +260,89 @@ class FastEncoder {
         nonzero_t |= uint64_t(q[t] != 0) << t;
       }
     }
-    const auto& dc_codes = kCodes[2 * kind];
-    const auto& ac_codes = kCodes[2 * kind + 1];
-    const auto& ac_entries = kAcEntries[size_t(kind)];
     // The writer's state in locals, so that the output stores do not force reloads.
-    Bits w{acc_, free_, out_ + pos_};
+    Bits w{acc_, room_, out_ + pos_};
     int d = q[0] - predictor;
     predictor = q[0];
-    int cat = category(d);
-    w.put_code_and_value(dc_codes[cat], d, cat);
     // The non-zero AC values in zigzag order.
     uint64_t nonzero = 0;
     for (int b = 0; b < 8; ++b) nonzero |= kZigzagMask[b][(nonzero_t >> (8 * b)) & 0xFF];
     nonzero &= ~uint64_t(1);
-    // Unsigned indices and a table base at value 0 save the extensions in the loop.
-    const uint32_t* value_bits = kValueBits.data() + 511;
-    const uint32_t* entries = ac_entries.data();
-    uint32_t last = 0;
-    while (nonzero) {
+    const uint32_t* words = kValueWords.ac[kind].data() + kValueZero;
+    const uint8_t* order = kZigzagTransposed.data();
+    // Both tables in registers: left visible, the compilers reload their addresses in
+    // the loop.
+    __asm__("" : "+r"(words), "+r"(order));
+    uint32_t next = 1;  // the zigzag position after the last value taken
+    // The word of the next value; runs of sixteen zeros before it are sent at once,
+    // after the word held back.
+    auto value_word = [&](uint32_t& held, uint32_t& held2) {
       uint32_t k = uint32_t(__builtin_ctzll(nonzero));
       nonzero &= nonzero - 1;
-      uint32_t run = k - last - 1;
+      uint32_t run = k - next;
+      next = k + 1;
       if (__builtin_expect(run >= 16, 0)) {
+        w.put2(held, held2);
+        held = held2 = 0;
         do {
-          w.put_code(ac_codes[0x10]);
+          w.put(kSymbolWords.zeros16[kind]);
           run -= 16;
         } while (run >= 16);
       }
-      uint32_t vb = value_bits[q[kZigzagTransposed[k]]];
-      uint32_t e = entries[(run << 4) | (vb >> 16)];
-      w.put_entry(e, vb & 0xFFFF);
-      last = k;
+      return words[ptrdiff_t(run * kValueSpan) + q[order[k]]];
+    };
+    // Words go to the writer three at a time, which shortens the chain of shifts
+    // through its accumulator.
+    uint32_t held = kValueWords.dc[kind][size_t(kValueZero + d)], held2 = 0;
+    while (nonzero) {
+      uint32_t word = value_word(held, held2);
+      if (!nonzero) {
+        held2 = word;
+        break;
+      }
+      uint32_t word2 = value_word(held, word);
+      w.put3(held, word, word2);
+      held = 0;
+      if (!nonzero) break;
+      held = value_word(held, held2);
     }
-    if (last < 63) w.put_code(ac_codes[0x00]);
+    w.put3(held, held2, next < 64 ? kSymbolWords.end[kind] : 0);
     acc_ = w.acc;
-    free_ = w.free;
+    room_ = w.room;
     pos_ = size_t(w.out - out_);
   }
 
-  // The bit writer: a 64-bit accumulator that sends out 32 bits at a time, with a
+  // The bit writer: a 64-bit accumulator that sends out 64 bits at a time, with a
   // 0x00 after every 0xFF byte.
   struct Bits {
-    uint64_t acc;
-    int free;  // bits still free in acc, 1..64: the test for room is one subtraction
+    uint64_t acc;   // the bits not yet sent in its low 63 - room bits; above them, anything
+    uint32_t room;  // bits still free in acc less one, 0..63
     uint8_t* out;
 
-    void put_code(uint32_t code) { put(code & 0xFFFF, int(code >> 16)); }
-    // An AC entry with its value bits: the entry's low byte is the bit count and serves
-    // as the shift count as it is.
-    void put_entry(uint32_t e, uint32_t value_bits) {
-      uint32_t bits = (e >> 8) | value_bits;
-      int n = int(e & 0xFF);
-      if (free - n > 0) {
-        acc = (acc << (e & 63)) | bits;
-        free -= n;
-        return;
-      }
-      put(bits, n);
+    void put(uint32_t word) { put_bits(word >> 8, word & 0xFF); }
+    // Two words, the first sent first.
+    void put2(uint32_t first, uint32_t second) {
+      uint32_t n2 = second & 0xFF;
+      put_bits(uint64_t(first >> 8) << n2 | (second >> 8), (first & 0xFF) + n2);
     }
-    void put_code_and_value(uint32_t code, int v, int size) {
-      // v, or v - 1 when negative (without a branch on the sign), in `size` bits.
-      uint32_t bits = uint32_t(v + (v >> 31)) & ((1u << size) - 1);
-      put(((code & 0xFFFF) << size) | bits, int(code >> 16) + size);
+    void put3(uint32_t first, uint32_t second, uint32_t third) {
+      uint32_t n2 = second & 0xFF, n3 = third & 0xFF;
+      uint64_t bits = (uint64_t(first >> 8) << n2 | (second >> 8)) << n3 | (third >> 8);
+      put_bits(bits, (first & 0xFF) + n2 + n3);
     }
-    // Keeps up to 63 bits; when a code does not fit, the accumulator is filled up and
-    // sent out as eight bytes, and the rest of the code starts the next one.
-    void put(uint32_t bits, int n) {
-      if (free - n > 0) {
+    // Sends the n (at most 63) low bits of `bits`.
+    void put_bits(uint64_t bits, uint32_t n) {
+      if (__builtin_expect(n <= room, 1)) {
+        room -= n;
         acc = (acc << n) | bits;
-        free -= n;
         return;
       }
-      int rest = n - free;  // n <= 21, so free <= 21 here
-      emit8((acc << free) | (uint64_t(bits) >> rest));
-      acc = bits & ((uint64_t(1) << rest) - 1);
-      free = 64 - rest;
+      // The accumulator is filled up and sent out as eight bytes; the rest of the bits
+      // start the next one.
+      uint32_t fit = room + 1, rest = n - fit;
+      emit8((acc << fit) | (bits >> rest));
+      acc = bits;
+      room = 63 - rest;
     }
     void emit_byte(uint8_t b) {
       *out++ = b;
@@ -323,7 +351,7 @@ class FastEncoder {
     void emit8(uint64_t v) {
       // A byte is 0xFF when it and 0x01 more overflow into the next: test all at once.
       constexpr uint64_t k7F = 0x7F7F7F7F7F7F7F7Full, k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
-      if ((((v & k7F) + k01) & v & k80) == 0) {
+      if (__builtin_expect((((v & k7F) + k01) & v & k80) == 0, 1)) {
         uint64_t be = __builtin_bswap64(v);
         std::memcpy(out, &be, 8);
         out += 8;
@@ -333,27 +361,26 @@ class FastEncoder {
     }
   };
 
-  void put_symbol(int table, int symbol) { with_bits([&](Bits& w) { w.put_code(kCodes[table][symbol]); }); }
-  void put_bits(uint32_t bits, int n) { with_bits([&](Bits& w) { w.put(bits, n); }); }
+  void put_word(uint32_t word) { with_bits([&](Bits& w) { w.put(word); }); }
   template <class F>
   void with_bits(F f) {
-    Bits w{acc_, free_, out_ + pos_};
+    Bits w{acc_, room_, out_ + pos_};
     f(w);
     acc_ = w.acc;
-    free_ = w.free;
+    room_ = w.room;
     pos_ = size_t(w.out - out_);
   }
 
   // The bits left in the accumulator, the last byte filled up with zero bits.
   void flush_bits() {
     with_bits([](Bits& w) {
-      int nbits = 64 - w.free;
+      int nbits = 63 - int(w.room);
       while (nbits >= 8) {
         nbits -= 8;
         w.emit_byte(uint8_t(w.acc >> nbits));
       }
       if (nbits > 0) w.emit_byte(uint8_t(w.acc << (8 - nbits)));
-      w.free = 64;
+      w.room = 63;
     });
   }
 
@@ -369,7 +396,7 @@ class FastEncoder {
   int null_run_ = 0;
   int pred_[3] = {};
   uint64_t acc_ = 0;
-  int free_ = 64;
+  uint32_t room_ = 63;
   Steps steps_[16];
   bool have_steps_[16] = {};
 };
