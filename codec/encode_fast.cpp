@@ -117,18 +117,18 @@ const MaskTable kZigzagMask = make_zigzag_masks();
 struct Steps {
   alignas(32) int32_t step[2][64];
   alignas(32) int32_t mult[2][64];    // ceil(2^21 / step)
-  alignas(32) int32_t step_t[2][64];  // the same, transposed (8 x column + row)
-  alignas(32) int32_t mult_t[2][64];
+  alignas(32) int32_t half_t[2][64];  // step >> 1, transposed (8 x column + row)
+  alignas(32) int32_t mult_t[2][64];  // mult, transposed
 };
 
 // The coded values of a block of coefficients kept in transposed order, by the same
 // multiply-and-shift that the AVX2 transform uses (exact for coefficients of the
 // transform's range); the mask of non-zero values.
-inline uint64_t quantise_prepared(const int16_t* coef_t, const int32_t* step_t, const int32_t* mult_t, int16_t* q_t) {
+inline uint64_t quantise_prepared(const int16_t* coef_t, const int32_t* half_t, const int32_t* mult_t, int16_t* q_t) {
   uint64_t nonzero = 0;
   for (int t = 0; t < 64; ++t) {
     int32_t f = coef_t[t];
-    uint32_t n = uint32_t(f < 0 ? -f : f) + uint32_t(step_t[t] >> 1);
+    uint32_t n = uint32_t(f < 0 ? -f : f) + uint32_t(half_t[t]);
     int32_t v = int32_t((n * uint32_t(mult_t[t])) >> 21);
     q_t[t] = int16_t(f < 0 ? -v : v);
     nonzero |= uint64_t(v != 0) << t;
@@ -212,7 +212,7 @@ class FastEncoder {
           s.step[kind][i] = q;
           s.mult[kind][i] = int32_t(((1u << 21) + uint32_t(q) - 1) / uint32_t(q));
           int t2 = 8 * (i % 8) + i / 8;
-          s.step_t[kind][t2] = s.step[kind][i];
+          s.half_t[kind][t2] = q >> 1;
           s.mult_t[kind][t2] = s.mult[kind][i];
         }
       have_steps_[qcx] = true;
@@ -244,10 +244,10 @@ class FastEncoder {
     int16_t q[64];  // coded values, transposed order (8 x column + row)
     uint64_t nonzero_t;
     if (coef_) {
-      nonzero_t = avx2_ ? quantise_avx2(coef_ + at, s.step_t[kind], s.mult_t[kind], q)
-                        : quantise_prepared(coef_ + at, s.step_t[kind], s.mult_t[kind], q);
+      nonzero_t = avx2_ ? quantise_avx2(coef_ + at, s.half_t[kind], s.mult_t[kind], q)
+                        : quantise_prepared(coef_ + at, s.half_t[kind], s.mult_t[kind], q);
     } else if (avx2_) {
-      nonzero_t = fdct_quantise_avx2(picture_ + at, s.step_t[kind], s.mult_t[kind], q);
+      nonzero_t = fdct_quantise_avx2(picture_ + at, s.half_t[kind], s.mult_t[kind], q);
     } else {
       int16_t in[64], coef[64];
       const uint8_t* samples = picture_ + at;
@@ -441,11 +441,7 @@ int32_t encode_vrl(const uint8_t* q_table, const uint8_t* attributes, const uint
 namespace vrl {
 
 void prepare_vrl(const uint8_t* picture, int segments, int16_t* coefficients) {
-  alignas(32) static const std::array<int32_t, 64> unit_steps = [] {
-    std::array<int32_t, 64> a{};
-    a.fill(1);
-    return a;
-  }();
+  alignas(32) static const std::array<int32_t, 64> unit_halves{};  // steps of 1
   alignas(32) static const std::array<int32_t, 64> unit_mults = [] {
     std::array<int32_t, 64> a{};
     a.fill(1 << 21);
@@ -458,7 +454,7 @@ void prepare_vrl(const uint8_t* picture, int segments, int16_t* coefficients) {
     int16_t* out = coefficients + 64 * b;
     if (avx2) {
       // A step of 1 leaves every coefficient as it is.
-      fdct_quantise_avx2(samples, unit_steps.data(), unit_mults.data(), out);
+      fdct_quantise_avx2(samples, unit_halves.data(), unit_mults.data(), out);
       continue;
     }
     int16_t in[64], coef[64];

@@ -68,10 +68,12 @@ KX_AVX2 inline __m256i weights(int k_lo, int k_hi) {
   return _mm256_set1_epi32(int(uint32_t(uint16_t(k_hi)) << 16 | uint16_t(k_lo)));
 }
 
-// One forward pass over eight lanes: x[0..7] in, X[0..7] out. The differences and
-// the even sums a3, a2 fit 16 bits in both passes (samples -128..127 in the first;
-// its results, -8,192..8,128, in the second: |d| <= 16,320, |a3|, |a2| <= 32,640), so
-// their products are taken as 16-bit multiply-adds of pairs.
+// One forward pass over eight lanes: x[0..7] in, X[0..7] out, except that X[0] and
+// X[4] are left as a0 + a1 and a0 - a1, without the factor 4,096, which the callers
+// fold into their scaling. The differences and the even sums a3, a2 fit 16 bits in
+// both passes (samples -128..127, or 0..255, in the first; its results, -8,192..8,128,
+// in the second: |d| <= 16,320, |a3|, |a2| <= 32,640), so their products are taken as
+// 16-bit multiply-adds of pairs.
 KX_AVX2 inline void fdct_pass16(const __m256i* x, __m256i* X) {
   __m256i s07 = _mm256_add_epi32(x[0], x[7]), d07 = _mm256_sub_epi32(x[0], x[7]);
   __m256i s16 = _mm256_add_epi32(x[1], x[6]), d16 = _mm256_sub_epi32(x[1], x[6]);
@@ -79,8 +81,8 @@ KX_AVX2 inline void fdct_pass16(const __m256i* x, __m256i* X) {
   __m256i s34 = _mm256_add_epi32(x[3], x[4]), d34 = _mm256_sub_epi32(x[3], x[4]);
   __m256i a0 = _mm256_add_epi32(s07, s34), a3 = _mm256_sub_epi32(s07, s34);
   __m256i a1 = _mm256_add_epi32(s16, s25), a2 = _mm256_sub_epi32(s16, s25);
-  X[0] = _mm256_slli_epi32(_mm256_add_epi32(a0, a1), 12);
-  X[4] = _mm256_slli_epi32(_mm256_sub_epi32(a0, a1), 12);
+  X[0] = _mm256_add_epi32(a0, a1);
+  X[4] = _mm256_sub_epi32(a0, a1);
   __m256i p32 = pair(a3, a2);
   X[2] = _mm256_madd_epi16(p32, weights(5352, 2217));
   X[6] = _mm256_madd_epi16(p32, weights(2217, -5352));
@@ -136,16 +138,16 @@ KX_AVX2 inline __m256i clamp(__m256i v, int lo, int hi) {
 
 // Quantises eight vectors of 32-bit coefficients (f[k] goes to q_t[8k..8k+7]) and
 // returns the mask of the nonzero results, a bit per entry of q_t.
-KX_AVX2 inline uint64_t quantise_rows(const __m256i* f, const int32_t* step_t, const int32_t* mult_t,
+KX_AVX2 inline uint64_t quantise_rows(const __m256i* f, const int32_t* half_t, const int32_t* mult_t,
                                       int16_t* q_t) {
   __m256i packed[4];
   for (int i = 0; i < 4; ++i) {
     __m256i v[2];
     for (int h = 0; h < 2; ++h) {
       int k = 2 * i + h;
-      __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_t + 8 * k));
+      __m256i half = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(half_t + 8 * k));
       __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult_t + 8 * k));
-      __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f[k]), _mm256_srli_epi32(s, 1));
+      __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f[k]), half);
       v[h] = _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21), f[k]);
     }
     packed[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
@@ -163,27 +165,32 @@ KX_AVX2 inline uint64_t quantise_rows(const __m256i* f, const int32_t* step_t, c
 
 }  // namespace
 
-KX_AVX2 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* step_t, const int32_t* mult_t,
+KX_AVX2 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* half_t, const int32_t* mult_t,
                                    int16_t* q_t) {
   __m256i r[8], X[8];
-  const __m256i centre = _mm256_set1_epi32(128);
+  // The samples as they are, 0..255: 128 less in each would take 8,192 from the first
+  // row's sums, which is what is taken away there.
   for (int i = 0; i < 8; ++i)
-    r[i] = _mm256_sub_epi32(
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * i))), centre);
+    r[i] = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * i)));
   fdct_pass16(r, X);
-  const __m256i r9 = _mm256_set1_epi32(256), r20 = _mm256_set1_epi32(1 << 19);
-  for (int k = 0; k < 8; ++k) X[k] = _mm256_srai_epi32(_mm256_add_epi32(X[k], r9), 9);
+  // (4,096 y + 256) >> 9 is 8 y: X[0] and X[4] need no rounding.
+  X[0] = _mm256_sub_epi32(_mm256_slli_epi32(X[0], 3), _mm256_set1_epi32(8192));
+  X[4] = _mm256_slli_epi32(X[4], 3);
+  const __m256i r9 = _mm256_set1_epi32(256), r20 = _mm256_set1_epi32(1 << 19), r8 = _mm256_set1_epi32(128);
+  for (int k : {1, 2, 3, 5, 6, 7}) X[k] = _mm256_srai_epi32(_mm256_add_epi32(X[k], r9), 9);
   transpose8(X);
   fdct_pass16(X, r);  // r[k] lane j: the coefficient of row j, column k
-  for (int k = 0; k < 8; ++k) r[k] = _mm256_srai_epi32(_mm256_add_epi32(r[k], r20), 20);
-  return quantise_rows(r, step_t, mult_t, q_t);
+  // (4,096 y + 2^19) >> 20 is (y + 128) >> 8.
+  for (int k : {0, 4}) r[k] = _mm256_srai_epi32(_mm256_add_epi32(r[k], r8), 8);
+  for (int k : {1, 2, 3, 5, 6, 7}) r[k] = _mm256_srai_epi32(_mm256_add_epi32(r[k], r20), 20);
+  return quantise_rows(r, half_t, mult_t, q_t);
 }
 
-KX_AVX2 uint64_t quantise_avx2(const int16_t* coef_t, const int32_t* step_t, const int32_t* mult_t, int16_t* q_t) {
+KX_AVX2 uint64_t quantise_avx2(const int16_t* coef_t, const int32_t* half_t, const int32_t* mult_t, int16_t* q_t) {
   __m256i f[8];
   for (int k = 0; k < 8; ++k)
     f[k] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef_t + 8 * k)));
-  return quantise_rows(f, step_t, mult_t, q_t);
+  return quantise_rows(f, half_t, mult_t, q_t);
 }
 
 KX_AVX2 void idct_avx2(const int32_t* values, const int32_t* steps, int rows, int cols, uint8_t* out) {

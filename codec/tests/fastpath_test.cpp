@@ -183,9 +183,9 @@ namespace {
 // only 0 and 255 in many patterns, and random ones, at step 1 (coefficients as they are).
 TEST(FastPath, VectorTransformMatchesOnExtremeBlocks) {
   if (!vrl::have_avx2()) GTEST_SKIP() << "no AVX2";
-  int32_t step[64], mult[64];
+  int32_t half[64], mult[64];  // steps of 1
   for (int i = 0; i < 64; ++i) {
-    step[i] = 1;
+    half[i] = 0;
     mult[i] = 1 << 21;
   }
   uint32_t s = 5;
@@ -206,7 +206,7 @@ TEST(FastPath, VectorTransformMatchesOnExtremeBlocks) {
     int16_t in[64], coef[64], q[64];
     for (int i = 0; i < 64; ++i) in[i] = int16_t(block[i] - 128);
     vrl::forward_dct(in, coef);
-    vrl::fdct_quantise_avx2(block, step, mult, q);
+    vrl::fdct_quantise_avx2(block, half, mult, q);
     for (int i = 0; i < 64; ++i) ASSERT_EQ(q[8 * (i % 8) + i / 8], coef[i]) << trial << " " << i;
   }
 }
