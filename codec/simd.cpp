@@ -13,8 +13,12 @@ namespace vrl {
 #if defined(__x86_64__)
 
 namespace {
-bool avx2_disabled = false;
-}
+// The kernels that tests have switched off.
+struct KernelSwitches {
+  bool avx2_off = false;
+  bool bmi2_off = false;
+} kernel_switches;
+}  // namespace
 
 // LZCNT (CPUID 0x80000001, ECX bit 5), asked directly: not every compiler's
 // __builtin_cpu_supports knows it.
@@ -25,16 +29,17 @@ static bool has_lzcnt() {
 
 bool have_avx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 && !avx2_disabled;
+  return avx2 && !kernel_switches.avx2_off;
 }
 
 bool have_avx2_bmi2() {
   static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("bmi") &&
                            has_lzcnt() && __builtin_cpu_supports("popcnt");
-  return bmi2 && have_avx2();
+  return bmi2 && !kernel_switches.bmi2_off && have_avx2();
 }
 
-void set_avx2_disabled(bool disabled) { avx2_disabled = disabled; }
+void set_avx2_disabled(bool disabled) { kernel_switches.avx2_off = disabled; }
+void set_bmi2_disabled(bool disabled) { kernel_switches.bmi2_off = disabled; }
 
 namespace {
 
@@ -228,6 +233,7 @@ KX_AVX2 void idct_avx2(const int32_t* values, const int32_t* steps, int rows, in
 bool have_avx2() { return false; }
 bool have_avx2_bmi2() { return false; }
 void set_avx2_disabled(bool) {}
+void set_bmi2_disabled(bool) {}
 uint64_t fdct_quantise_avx2(const uint8_t*, const int32_t*, const int32_t*, int16_t*) { return 0; }
 uint64_t quantise_avx2(const int16_t*, const int32_t*, const int32_t*, int16_t*) { return 0; }
 void idct_avx2(const int32_t*, const int32_t*, int, int, uint8_t*) {}

@@ -11,6 +11,9 @@ bool have_avx2();
 bool have_avx2_bmi2();
 // Switches the AVX2 kernels off (true) or back on, so that tests cover the scalar paths.
 void set_avx2_disabled(bool disabled);
+// Switches the AVX2 with BMI2 build off (true) or back on, so that tests cover the AVX2
+// kernels without it.
+void set_bmi2_disabled(bool disabled);
 
 // Transform and quantisation in one: the coded values of a block of picture bytes in
 // transposed order (q_t[8 x column + row]), with the halves of the steps (step >> 1)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/simd.h"
 #include "codec/vrldll.h"
 #include "codec/vrltables.h"
 #include "platform/win/globalmem.h"
@@ -48,6 +49,35 @@ class Handle {
  private:
   win::HGLOBAL h_;
 };
+
+// The kernels the processor may choose: AVX2 with the BMI2 build, AVX2 alone, and the
+// scalar code. A test run on each switches the others off for its duration.
+enum class Kernels { Bmi2, Avx2, Scalar };
+class KernelTest : public ::testing::TestWithParam<Kernels> {
+ protected:
+  void SetUp() override {
+    vrl::set_bmi2_disabled(GetParam() != Kernels::Bmi2);
+    vrl::set_avx2_disabled(GetParam() == Kernels::Scalar);
+  }
+  void TearDown() override {
+    vrl::set_bmi2_disabled(false);
+    vrl::set_avx2_disabled(false);
+  }
+  bool scalar() const { return GetParam() == Kernels::Scalar; }
+};
+inline std::string kernel_name(const ::testing::TestParamInfo<Kernels>& info) {
+  switch (info.param) {
+    case Kernels::Bmi2: return "avx2_bmi2";
+    case Kernels::Avx2: return "avx2";
+    case Kernels::Scalar: return "scalar";
+  }
+  return "?";
+}
+#define KX_ALL_KERNELS(suite)                                                                              \
+  INSTANTIATE_TEST_SUITE_P(Kernels, suite,                                                                 \
+                           ::testing::Values(codec_test::Kernels::Bmi2, codec_test::Kernels::Avx2,        \
+                                             codec_test::Kernels::Scalar),                                 \
+                           codec_test::kernel_name)
 
 inline std::vector<uint8_t> default_table() {
   return std::vector<uint8_t>(vrl::kDefaultQTable.begin(), vrl::kDefaultQTable.end());

@@ -43,22 +43,18 @@ void expect_same_decoding(const std::vector<uint8_t>& code, int segments, const 
   EXPECT_EQ(std::memcmp(sa.qtable, sb.qtable, sizeof sa.qtable), 0) << what;
 }
 
-// Runs a check with the AVX2 kernels on and with them off.
-class FastPathBothKernels : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { vrl::set_avx2_disabled(GetParam()); }
-  void TearDown() override { vrl::set_avx2_disabled(false); }
-};
-INSTANTIATE_TEST_SUITE_P(Kernels, FastPathBothKernels, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "scalar" : "avx2"; });
+// Runs a check on every kernel the processor may choose.
+class FastPathKernels : public codec_test::KernelTest {};
+KX_ALL_KERNELS(FastPathKernels);
 
-TEST_P(FastPathBothKernels, EncoderAndDecoderMatchTheReference) {
+TEST_P(FastPathKernels, EncoderAndDecoderMatchTheReference) {
   std::vector<uint8_t> tables[2] = {codec_test::default_table(), std::vector<uint8_t>(128)};
   for (int i = 0; i < 128; ++i) tables[1][i] = uint8_t(1 + (i * 37) % 255);
   std::vector<uint8_t> fast(131072), plain(131072);
   int pictures = 0;
   for (Kind kind : kKinds) {
-    const uint32_t seeds = GetParam() ? 1 : 3;  // the scalar kernels on fewer pictures
+    // The kernels the processor would not choose on fewer pictures.
+    const uint32_t seeds = scalar() ? 1 : GetParam() == codec_test::Kernels::Avx2 ? 2 : 3;
     for (uint32_t seed = 1; seed <= seeds; ++seed) {
       auto picture = codec_test::make_picture(kind, 15, seed);
       for (int level = 0; level < 16; ++level) {
@@ -90,7 +86,7 @@ TEST_P(FastPathBothKernels, EncoderAndDecoderMatchTheReference) {
   EXPECT_GE(pictures, 6 * 16 * 4);
 }
 
-TEST_P(FastPathBothKernels, EncoderMatchesWithSmallCodeBlocksAndHeights) {
+TEST_P(FastPathKernels, EncoderMatchesWithSmallCodeBlocksAndHeights) {
   auto picture = codec_test::make_picture(Kind::Photo, 15, 9);
   auto a = attributes_for(2, 4, 5);
   for (int segments = 0; segments <= 15; segments += 3) {
@@ -104,6 +100,75 @@ TEST_P(FastPathBothKernels, EncoderMatchesWithSmallCodeBlocksAndHeights) {
       EXPECT_EQ(fast[cap], 0xEE);  // nothing past the block
     }
   }
+}
+
+// Blocks whose values sit where the coder's grouping of words changes, coded from
+// prepared coefficients at scale 0 (every step 1 but the chrominance DC's), against
+// code written symbol by symbol: runs of sixteen zeros before the first, second, third
+// and fourth value, one at the very end, coefficient 63 set (no end of block), a block
+// without AC values, and values of every size, the largest included.
+TEST_P(FastPathKernels, CodesRunsAndEndsOfCraftedBlocks) {
+  using Values = std::vector<std::pair<int, int>>;  // zigzag position, value
+  std::vector<Values> cases = {
+      {},
+      {{1, 1}},
+      {{63, -1}},
+      {{17, 5}},
+      {{1, 2}, {18, -3}},
+      {{1, 2}, {2, 3}, {19, -4}},
+      {{1, 2}, {2, 3}, {3, 4}, {20, 7}},
+      {{40, 300}},
+      {{1, -2}, {62, 1}},
+      {{16, 1}, {33, -1}, {50, 2}, {63, 511}},
+  };
+  Values dense;  // every coefficient, sizes 1..9 in turn, both signs
+  for (int z = 1; z < 64; ++z) dense.push_back({z, ((1 << (z % 9 + 1)) - 1) * (z % 2 ? 1 : -1)});
+  cases.push_back(dense);
+
+  const auto& table = vrl::kDefaultQTable;
+  const int chroma_dc_step = table[64] >> 2;
+  std::vector<int16_t> coefficients(6144);  // one macroblock row, transposed blocks
+  codec_test::CodeWriter expected;
+  expected.out.reserve(8192);
+  expected.begin_segment(codec_test::default_table());
+  expected.sym(vrl::kLumDC, 0x10);  // scale 0
+  int predictor[3] = {};
+  for (int mb = 0; mb < 16; ++mb) {
+    for (int offset : {0, 128, 64, 192, 256, 320}) {
+      int index = mb * 6 + offset / 64, kind = offset >= 256 ? 1 : 0;
+      int16_t* block = coefficients.data() + 384 * mb + offset;
+      int natural[64] = {};
+      natural[0] = (index * 37) % 509 - 254;
+      for (auto [z, v] : cases[size_t(index) % cases.size()]) natural[vrl::kZigzagNatural[size_t(z)]] = v;
+      for (int i = 0; i < 64; ++i) block[8 * (i % 8) + i / 8] = int16_t(natural[i]);
+      int dc = kind ? vrl::quantise(natural[0], chroma_dc_step) : natural[0];
+      int& pred = predictor[kind ? offset / 64 - 3 : 0];
+      int d = dc - pred, size = vrl::category(d);
+      pred = dc;
+      expected.sym(2 * kind, size);
+      expected.value(d, size);
+      int run = 0;
+      for (int z = 1; z < 64; ++z) {
+        int v = natural[vrl::kZigzagNatural[size_t(z)]];
+        if (v == 0) {
+          ++run;
+          continue;
+        }
+        for (; run >= 16; run -= 16) expected.sym(2 * kind + 1, 0x10);
+        size = vrl::category(v);
+        expected.sym(2 * kind + 1, run << 4 | size);
+        expected.value(v, size);
+        run = 0;
+      }
+      if (run > 0) expected.sym(2 * kind + 1, 0x00);
+    }
+  }
+  expected.end_segment();
+  std::vector<uint8_t> attributes(240, 0), code(131072);
+  int32_t n = vrl::encode_vrl_prepared(table.data(), attributes.data(), coefficients.data(), 1, code.data(),
+                                       code.size());
+  ASSERT_EQ(size_t(n), expected.out.size());
+  EXPECT_TRUE(std::equal(expected.out.begin(), expected.out.end(), code.begin()));
 }
 
 TEST(FastPath, DecoderKeepsStateLikeTheReference) {

@@ -39,13 +39,8 @@ std::vector<uint8_t> attributes(int variant, int level, uint32_t seed) {
   return a;
 }
 
-class Prepared : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { vrl::set_avx2_disabled(GetParam()); }
-  void TearDown() override { vrl::set_avx2_disabled(false); }
-};
-INSTANTIATE_TEST_SUITE_P(Kernels, Prepared, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "scalar" : "avx2"; });
+class Prepared : public codec_test::KernelTest {};
+KX_ALL_KERNELS(Prepared);
 
 TEST_P(Prepared, CodesLikeCompressvrlAtEveryLevel) {
   std::vector<uint8_t> table = codec_test::default_table();

@@ -1,9 +1,10 @@
 // The VRL encoder with any quantisation table and attribute bytes. Input: one byte of
 // macroblock rows (0..15), one of switches (bit 0: AVX2 kernels off; bit 1: a code
-// block cut to the size byte 2 x 256), the 128-byte table, the 240 attribute bytes, and
-// picture bytes repeated over the rows. The fast encoder must give the reference
-// encoder's result and code bytes; code it returns must decode, by the fast and the
-// reference decoder alike, with the same result, picture bytes and kept state.
+// block cut to the size byte 2 x 256; bit 2: the AVX2 with BMI2 build off), the
+// 128-byte table, the 240 attribute bytes, and picture bytes repeated over the rows.
+// The fast encoder must give the reference encoder's result and code bytes; code it
+// returns must decode, by the fast and the reference decoder alike, with the same
+// result, picture bytes and kept state.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHead) return 0;
   const int segments = data[0] % 16;
   const bool no_avx2 = data[1] & 1;
+  const bool no_bmi2 = data[1] & 4;
   const size_t code_size = (data[1] & 2) ? size_t(data[2]) * 256 : 131072;
   const uint8_t* table = data + 3;
   const uint8_t* attributes = table + 128;
@@ -30,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = n_pixels ? pixels[i % n_pixels] : uint8_t(i * 7);
 
   vrl::set_avx2_disabled(no_avx2);
+  vrl::set_bmi2_disabled(no_bmi2);
   std::vector<uint8_t> fast(code_size, 0xC3), plain(code_size, 0xC3);
   int32_t nf = vrl::encode_vrl(table, attributes, picture.data(), segments, fast.data(), fast.size());
   int32_t np = vrl::encode_vrl_plain(table, attributes, picture.data(), segments, plain.data(), plain.size());
@@ -47,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
   }
   vrl::set_avx2_disabled(false);
+  vrl::set_bmi2_disabled(false);
   return 0;
 }
