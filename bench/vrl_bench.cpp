@@ -405,11 +405,15 @@ int main(int argc, char** argv) {
       auto it = reporter.times.find(what + "/" + p.name);
       return it == reporter.times.end() ? NAN : it->second;  // microseconds
     };
-    double ve = t("vrl_encode"), je = t("jpeg_encode"), vy = t("vrl_encode_yyuv"), jy = t("jpeg_encode_yuv");
-    double vd = t("vrl_decode"), jd = t("jpeg_decode"), vb = t("vrl_to_bmp"), jb = t("jpeg_to_bgr");
-    std::printf("%-8s %5d %8zu %4d %8zu | %9.1f %9.1f %5.2f | %9.1f %9.1f %5.2f | %9.1f %9.1f %5.2f | %9.1f %9.1f %5.2f\n",
-                p.name.c_str(), p.level, p.vrl_bytes, p.jpeg_quality, p.jpeg_bytes, ve, je, je / ve, vy, jy, jy / vy, vd,
-                jd, jd / vd, vb, jb, jb / vb);
+    const char* const cases[8] = {"vrl_encode", "jpeg_encode", "vrl_encode_yyuv", "jpeg_encode_yuv",
+                                  "vrl_decode", "jpeg_decode", "vrl_to_bmp",      "jpeg_to_bgr"};
+    double us[8];
+    bool any = false;
+    for (int i = 0; i < 8; ++i) any |= !std::isnan(us[i] = t(cases[i]));
+    if (!any) continue;  // a picture the filter left out
+    std::printf("%-8s %5d %8zu %4d %8zu", p.name.c_str(), p.level, p.vrl_bytes, p.jpeg_quality, p.jpeg_bytes);
+    for (int i = 0; i < 8; i += 2) std::printf(" | %9.1f %9.1f %5.2f", us[i], us[i + 1], us[i + 1] / us[i]);
+    std::printf("\n");
     if (p.jpeg_yuv_bytes != p.jpeg_bytes)
       std::printf("%-8s   (jpeg from yuv: %zu bytes)\n", "", p.jpeg_yuv_bytes);
   }

@@ -1,7 +1,8 @@
 // The fast VRL encoder: the reference encoder's steps, with the quantiser steps and
 // their reciprocals computed once per scale, the transform and quantisation done eight
-// lanes at a time where AVX2 is present, and the bit string written through a 64-bit
-// accumulator. Its output is byte for byte that of encode_vrl_plain().
+// lanes at a time where AVX2 is present, each coded value's symbol and value bits
+// taken as one word from a table by run and value, and the words sent in threes
+// through a 64-bit accumulator. Its output is byte for byte that of encode_vrl_plain().
 #include <array>
 #include <cstring>
 #include <vector>
@@ -62,7 +63,7 @@ const ValueWords kValueWords = make_value_words();
 
 // The words of the symbols sent outside the coefficients.
 struct SymbolWords {
-  uint32_t scale[16];    // scale symbols 0x10..0x1F
+  uint32_t scale[16];     // scale symbols 0x10..0x1F
   uint32_t escape;        // the null-run escape's DC symbol 0x0F
   uint32_t null_run[16];  // its AC symbol for runs 1..16, with the bit 1 that follows
   uint32_t zeros16[2];    // sixteen zero coefficients, per kind
