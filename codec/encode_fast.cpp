@@ -37,8 +37,9 @@ uint32_t code_word(int table, int symbol) {
 uint32_t value_bits(int v, int size) { return uint32_t(v >= 0 ? v : v - 1) & ((1u << size) - 1); }
 
 // A coded value's whole bits as a word: the code of its symbol, then its value bits.
-// Per kind, for the DC differences and, for every run of zeros 0..15 before it, the AC
-// values; each -511..511, at index 512 + value (+ 1,024 x run).
+// Per kind, for the DC differences, at index 512 + value, and for the AC values after
+// every run of zeros 0..15, at index 16 x (512 + value) + run; values -511..511. The
+// words of the small values, the ones most used, lie together.
 constexpr int kValueSpan = 1024, kValueZero = 512;
 struct ValueWords {
   std::array<uint32_t, kValueSpan> dc[2];
@@ -55,7 +56,7 @@ ValueWords make_value_words() {
       t.dc[kind][size_t(kValueZero + v)] = with_value(code_word(2 * kind, size));
       if (v == 0) continue;
       for (int run = 0; run < 16; ++run)
-        t.ac[kind][size_t(run * kValueSpan + kValueZero + v)] = with_value(code_word(2 * kind + 1, run << 4 | size));
+        t.ac[kind][size_t(16 * (kValueZero + v) + run)] = with_value(code_word(2 * kind + 1, run << 4 | size));
     }
   return t;
 }
@@ -269,7 +270,7 @@ class FastEncoder {
     uint64_t nonzero = 0;
     for (int b = 0; b < 8; ++b) nonzero |= kZigzagMask[b][(nonzero_t >> (8 * b)) & 0xFF];
     nonzero &= ~uint64_t(1);
-    const uint32_t* words = kValueWords.ac[kind].data() + kValueZero;
+    const uint32_t* words = kValueWords.ac[kind].data() + 16 * kValueZero;
     const uint8_t* order = kZigzagTransposed.data();
     // Both tables in registers: left visible, the compilers reload their addresses in
     // the loop.
@@ -290,7 +291,7 @@ class FastEncoder {
           run -= 16;
         } while (run >= 16);
       }
-      return words[ptrdiff_t(run * kValueSpan) + q[order[k]]];
+      return words[16 * ptrdiff_t(q[order[k]]) + run];
     };
     // Words go to the writer three at a time, which shortens the chain of shifts
     // through its accumulator.
