@@ -123,16 +123,16 @@ struct Steps {
   alignas(32) int32_t mult_t[2][64];  // mult, transposed
 };
 
-// The coded values of a block of coefficients kept in transposed order, by the same
-// multiply-and-shift that the AVX2 transform uses (exact for coefficients of the
-// transform's range); the mask of non-zero values.
+// The coded values of a block of coefficients kept in transposed order, each times 16,
+// by the same multiply-and-shift that the AVX2 transform uses (exact for coefficients
+// of the transform's range); the mask of non-zero values.
 inline uint64_t quantise_prepared(const int16_t* coef_t, const int32_t* half_t, const int32_t* mult_t, int16_t* q_t) {
   uint64_t nonzero = 0;
   for (int t = 0; t < 64; ++t) {
     int32_t f = coef_t[t];
     uint32_t n = uint32_t(f < 0 ? -f : f) + uint32_t(half_t[t]);
     int32_t v = int32_t((n * uint32_t(mult_t[t])) >> 21);
-    q_t[t] = int16_t(f < 0 ? -v : v);
+    q_t[t] = int16_t(16 * (f < 0 ? -v : v));
     nonzero |= uint64_t(v != 0) << t;
   }
   return nonzero;
@@ -243,13 +243,14 @@ class FastEncoder {
 
   // Codes the block at byte offset `at` of the picture (or of the prepared coefficients).
   void block(size_t at, int kind, const Steps& s, int& predictor) {
-    int16_t q[64];  // coded values, transposed order (8 x column + row)
+    // 16 x the coded values, the index of their words, in transposed order (8 x column + row).
+    int16_t q[64];
     uint64_t nonzero_t;
     if (coef_) {
-      nonzero_t = avx2_ ? quantise_avx2(coef_ + at, s.half_t[kind], s.mult_t[kind], q)
+      nonzero_t = avx2_ ? quantise_avx2(coef_ + at, s.half_t[kind], s.mult_t[kind], q, 4)
                         : quantise_prepared(coef_ + at, s.half_t[kind], s.mult_t[kind], q);
     } else if (avx2_) {
-      nonzero_t = fdct_quantise_avx2(picture_ + at, s.half_t[kind], s.mult_t[kind], q);
+      nonzero_t = fdct_quantise_avx2(picture_ + at, s.half_t[kind], s.mult_t[kind], q, 4);
     } else {
       int16_t in[64], coef[64];
       const uint8_t* samples = picture_ + at;
@@ -258,14 +259,16 @@ class FastEncoder {
       nonzero_t = 0;
       for (int i = 0; i < 64; ++i) {
         int t = 8 * (i % 8) + i / 8;
-        q[t] = int16_t(quantise(coef[i], s.step[kind][i]));
-        nonzero_t |= uint64_t(q[t] != 0) << t;
+        int v = quantise(coef[i], s.step[kind][i]);
+        q[t] = int16_t(16 * v);
+        nonzero_t |= uint64_t(v != 0) << t;
       }
     }
     // The writer's state in locals, so that the output stores do not force reloads.
     Bits w{acc_, room_, out_ + pos_};
-    int d = q[0] - predictor;
-    predictor = q[0];
+    int dc = q[0] >> 4;
+    int d = dc - predictor;
+    predictor = dc;
     // The non-zero AC values in zigzag order.
     uint64_t nonzero = 0;
     for (int b = 0; b < 8; ++b) nonzero |= kZigzagMask[b][(nonzero_t >> (8 * b)) & 0xFF];
@@ -275,14 +278,14 @@ class FastEncoder {
     // Both tables in registers: left visible, the compilers reload their addresses in
     // the loop.
     __asm__("" : "+r"(words), "+r"(order));
-    uint32_t next = 1;  // the zigzag position after the last value taken
+    uint32_t after = uint32_t(-1);  // minus the zigzag position after the last value taken
     // The word of the next value; runs of sixteen zeros before it are sent at once,
-    // after the word held back.
+    // after the words held back.
     auto value_word = [&](uint32_t& held, uint32_t& held2) {
       uint32_t k = uint32_t(__builtin_ctzll(nonzero));
       nonzero &= nonzero - 1;
-      uint32_t run = k - next;
-      next = k + 1;
+      uint32_t run = k + after;
+      after = ~k;
       if (__builtin_expect(run >= 16, 0)) {
         w.put2(held, held2);
         held = held2 = 0;
@@ -291,7 +294,7 @@ class FastEncoder {
           run -= 16;
         } while (run >= 16);
       }
-      return words[16 * ptrdiff_t(q[order[k]]) + run];
+      return words[ptrdiff_t(q[order[k]]) + run];
     };
     // Words go to the writer three at a time, which shortens the chain of shifts
     // through its accumulator.
@@ -308,7 +311,7 @@ class FastEncoder {
       if (!nonzero) break;
       held = value_word(held, held2);
     }
-    w.put3(held, held2, next < 64 ? kSymbolWords.end[kind] : 0);
+    w.put3(held, held2, after != uint32_t(-64) ? kSymbolWords.end[kind] : 0);
     acc_ = w.acc;
     room_ = w.room;
     pos_ = size_t(w.out - out_);
@@ -327,10 +330,10 @@ class FastEncoder {
       uint32_t n2 = second & 0xFF;
       put_bits(uint64_t(first >> 8) << n2 | (second >> 8), (first & 0xFF) + n2);
     }
+    // Three words; their counts add up in the low byte of their sum (at most 63).
     void put3(uint32_t first, uint32_t second, uint32_t third) {
-      uint32_t n2 = second & 0xFF, n3 = third & 0xFF;
-      uint64_t bits = (uint64_t(first >> 8) << n2 | (second >> 8)) << n3 | (third >> 8);
-      put_bits(bits, (first & 0xFF) + n2 + n3);
+      uint64_t bits = (uint64_t(first >> 8) << (second & 63) | (second >> 8)) << (third & 63) | (third >> 8);
+      put_bits(bits, (first + second + third) & 0xFF);
     }
     // Sends the n (at most 63) low bits of `bits`.
     void put_bits(uint64_t bits, uint32_t n) {

@@ -141,10 +141,13 @@ KX_AVX2 inline __m256i clamp(__m256i v, int lo, int hi) {
   return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(lo)), _mm256_set1_epi32(hi));
 }
 
-// Quantises eight vectors of 32-bit coefficients (f[k] goes to q_t[8k..8k+7]) and
-// returns the mask of the nonzero results, a bit per entry of q_t.
+// Quantises eight vectors of 32-bit coefficients (f[k] goes to q_t[8k..8k+7]), each
+// value times 2^scale, and returns the mask of the nonzero results, a bit per entry of
+// q_t. (n x m) >> 21 << scale is (n x m) >> (21 - scale) with the low bits cleared.
 KX_AVX2 inline uint64_t quantise_rows(const __m256i* f, const int32_t* half_t, const int32_t* mult_t,
-                                      int16_t* q_t) {
+                                      int16_t* q_t, int scale) {
+  const __m128i shift = _mm_cvtsi32_si128(21 - scale);
+  const __m256i keep = _mm256_set1_epi32(-(1 << scale));
   __m256i packed[4];
   for (int i = 0; i < 4; ++i) {
     __m256i v[2];
@@ -153,7 +156,8 @@ KX_AVX2 inline uint64_t quantise_rows(const __m256i* f, const int32_t* half_t, c
       __m256i half = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(half_t + 8 * k));
       __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult_t + 8 * k));
       __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f[k]), half);
-      v[h] = _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21), f[k]);
+      __m256i a = _mm256_and_si256(_mm256_srl_epi32(_mm256_mullo_epi32(n, m), shift), keep);
+      v[h] = _mm256_sign_epi32(a, f[k]);
     }
     packed[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(q_t + 16 * i), packed[i]);
@@ -171,7 +175,7 @@ KX_AVX2 inline uint64_t quantise_rows(const __m256i* f, const int32_t* half_t, c
 }  // namespace
 
 KX_AVX2 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* half_t, const int32_t* mult_t,
-                                   int16_t* q_t) {
+                                   int16_t* q_t, int scale) {
   __m256i r[8], X[8];
   // The samples as they are, 0..255: 128 less in each would take 8,192 from the first
   // row's sums, which is what is taken away there.
@@ -188,14 +192,15 @@ KX_AVX2 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* half_t,
   // (4,096 y + 2^19) >> 20 is (y + 128) >> 8.
   for (int k : {0, 4}) r[k] = _mm256_srai_epi32(_mm256_add_epi32(r[k], r8), 8);
   for (int k : {1, 2, 3, 5, 6, 7}) r[k] = _mm256_srai_epi32(_mm256_add_epi32(r[k], r20), 20);
-  return quantise_rows(r, half_t, mult_t, q_t);
+  return quantise_rows(r, half_t, mult_t, q_t, scale);
 }
 
-KX_AVX2 uint64_t quantise_avx2(const int16_t* coef_t, const int32_t* half_t, const int32_t* mult_t, int16_t* q_t) {
+KX_AVX2 uint64_t quantise_avx2(const int16_t* coef_t, const int32_t* half_t, const int32_t* mult_t, int16_t* q_t,
+                               int scale) {
   __m256i f[8];
   for (int k = 0; k < 8; ++k)
     f[k] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef_t + 8 * k)));
-  return quantise_rows(f, half_t, mult_t, q_t);
+  return quantise_rows(f, half_t, mult_t, q_t, scale);
 }
 
 KX_AVX2 void idct_avx2(const int32_t* values, const int32_t* steps, int rows, int cols, uint8_t* out) {
@@ -234,8 +239,8 @@ bool have_avx2() { return false; }
 bool have_avx2_bmi2() { return false; }
 void set_avx2_disabled(bool) {}
 void set_bmi2_disabled(bool) {}
-uint64_t fdct_quantise_avx2(const uint8_t*, const int32_t*, const int32_t*, int16_t*) { return 0; }
-uint64_t quantise_avx2(const int16_t*, const int32_t*, const int32_t*, int16_t*) { return 0; }
+uint64_t fdct_quantise_avx2(const uint8_t*, const int32_t*, const int32_t*, int16_t*, int) { return 0; }
+uint64_t quantise_avx2(const int16_t*, const int32_t*, const int32_t*, int16_t*, int) { return 0; }
 void idct_avx2(const int32_t*, const int32_t*, int, int, uint8_t*) {}
 
 #endif
