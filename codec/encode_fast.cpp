@@ -121,6 +121,7 @@ struct Steps {
   alignas(32) int32_t mult[2][64];    // ceil(2^21 / step)
   alignas(32) int32_t half_t[2][64];  // step >> 1, transposed (8 x column + row)
   alignas(32) int32_t mult_t[2][64];  // mult, transposed
+  bool unit[2];                       // every step 1: the coefficients are the values
 };
 
 // The coded values of a block of coefficients kept in transposed order, each times 16,
@@ -217,6 +218,10 @@ class FastEncoder {
           s.half_t[kind][t2] = q >> 1;
           s.mult_t[kind][t2] = s.mult[kind][i];
         }
+      for (int kind = 0; kind < 2; ++kind) {
+        s.unit[kind] = true;
+        for (int i = 0; i < 64; ++i) s.unit[kind] = s.unit[kind] && s.step[kind][i] == 1;
+      }
       have_steps_[qcx] = true;
     }
     return steps_[qcx];
@@ -246,11 +251,14 @@ class FastEncoder {
     // 16 x the coded values, the index of their words, in transposed order (8 x column + row).
     int16_t q[64];
     uint64_t nonzero_t;
+    // Where every step is 1 the vector kernels take no steps.
+    const int32_t* half_t = s.unit[kind] ? nullptr : s.half_t[kind];
+    const int32_t* mult_t = s.unit[kind] ? nullptr : s.mult_t[kind];
     if (coef_) {
-      nonzero_t = avx2_ ? quantise_avx2(coef_ + at, s.half_t[kind], s.mult_t[kind], q, 4)
+      nonzero_t = avx2_ ? quantise_avx2(coef_ + at, half_t, mult_t, q, 4)
                         : quantise_prepared(coef_ + at, s.half_t[kind], s.mult_t[kind], q);
     } else if (avx2_) {
-      nonzero_t = fdct_quantise_avx2(picture_ + at, s.half_t[kind], s.mult_t[kind], q, 4);
+      nonzero_t = fdct_quantise_avx2(picture_ + at, half_t, mult_t, q, 4);
     } else {
       int16_t in[64], coef[64];
       const uint8_t* samples = picture_ + at;
@@ -446,20 +454,13 @@ int32_t encode_vrl(const uint8_t* q_table, const uint8_t* attributes, const uint
 namespace vrl {
 
 void prepare_vrl(const uint8_t* picture, int segments, int16_t* coefficients) {
-  alignas(32) static const std::array<int32_t, 64> unit_halves{};  // steps of 1
-  alignas(32) static const std::array<int32_t, 64> unit_mults = [] {
-    std::array<int32_t, 64> a{};
-    a.fill(1 << 21);
-    return a;
-  }();
   bool avx2 = have_avx2();
   size_t blocks = size_t(segments < 0 ? 0 : segments) * kMacroblockRowBytes / 64;
   for (size_t b = 0; b < blocks; ++b) {
     const uint8_t* samples = picture + 64 * b;
     int16_t* out = coefficients + 64 * b;
     if (avx2) {
-      // A step of 1 leaves every coefficient as it is.
-      fdct_quantise_avx2(samples, unit_halves.data(), unit_mults.data(), out);
+      fdct_quantise_avx2(samples, nullptr, nullptr, out);  // steps of 1
       continue;
     }
     int16_t in[64], coef[64];

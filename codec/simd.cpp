@@ -143,19 +143,22 @@ KX_AVX2 inline __m256i clamp(__m256i v, int lo, int hi) {
 
 // Quantises eight vectors of 32-bit coefficients (f[k] goes to q_t[8k..8k+7]), each
 // value times 2^scale, and returns the mask of the nonzero results, a bit per entry of
-// q_t.
+// q_t. Without steps (half_t null) every step is 1, which leaves the coefficients as
+// they are.
 KX_AVX2 inline uint64_t quantise_rows(const __m256i* f, const int32_t* half_t, const int32_t* mult_t,
                                       int16_t* q_t, int scale) {
   const __m128i times = _mm_cvtsi32_si128(scale);
   __m256i packed[4];
   for (int i = 0; i < 4; ++i) {
-    __m256i v[2];
-    for (int h = 0; h < 2; ++h) {
-      int k = 2 * i + h;
-      __m256i half = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(half_t + 8 * k));
-      __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult_t + 8 * k));
-      __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f[k]), half);
-      v[h] = _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21), f[k]);
+    __m256i v[2] = {f[2 * i], f[2 * i + 1]};
+    if (half_t) {
+      for (int h = 0; h < 2; ++h) {
+        int k = 2 * i + h;
+        __m256i half = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(half_t + 8 * k));
+        __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult_t + 8 * k));
+        __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f[k]), half);
+        v[h] = _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21), f[k]);
+      }
     }
     packed[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(q_t + 16 * i), _mm256_sll_epi16(packed[i], times));

@@ -18,8 +18,8 @@ void set_bmi2_disabled(bool disabled);
 // Transform and quantisation in one: the coded values of a block of picture bytes in
 // transposed order (q_t[8 x column + row]), each times 2^scale (0..4; the encoder takes
 // 16 x value, its tables' index), with the halves of the steps (step >> 1) and the
-// multipliers (ceil(2^21 / step)) given in the same order. Returns the mask of non-zero
-// values (bit 8 x column + row).
+// multipliers (ceil(2^21 / step)) given in the same order, or both null where every
+// step is 1. Returns the mask of non-zero values (bit 8 x column + row).
 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* half_t, const int32_t* mult_t, int16_t* q_t,
                             int scale = 0);
 

@@ -245,7 +245,8 @@ TEST(FastPath, QuantiserReciprocalsAreExact) {
 namespace {
 
 // The vector transform on the blocks that drive its 16-bit sums hardest: samples of
-// only 0 and 255 in many patterns, and random ones, at step 1 (coefficients as they are).
+// only 0 and 255 in many patterns, and random ones, at step 1 (coefficients as they are),
+// with the steps given and left out, and the values times 16 as the encoder takes them.
 TEST(FastPath, VectorTransformMatchesOnExtremeBlocks) {
   if (!vrl::have_avx2()) GTEST_SKIP() << "no AVX2";
   int32_t half[64], mult[64];  // steps of 1
@@ -271,8 +272,19 @@ TEST(FastPath, VectorTransformMatchesOnExtremeBlocks) {
     int16_t in[64], coef[64], q[64];
     for (int i = 0; i < 64; ++i) in[i] = int16_t(block[i] - 128);
     vrl::forward_dct(in, coef);
-    vrl::fdct_quantise_avx2(block, half, mult, q);
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(q[8 * (i % 8) + i / 8], coef[i]) << trial << " " << i;
+    struct Mode {
+      const int32_t* half;
+      const int32_t* mult;
+      int scale;
+    };
+    for (Mode m : {Mode{half, mult, 0}, Mode{nullptr, nullptr, 0}, Mode{half, mult, 4}, Mode{nullptr, nullptr, 4}}) {
+      uint64_t nonzero = vrl::fdct_quantise_avx2(block, m.half, m.mult, q, m.scale);
+      for (int i = 0; i < 64; ++i) {
+        int t = 8 * (i % 8) + i / 8;
+        ASSERT_EQ(q[t], coef[i] * (1 << m.scale)) << trial << " " << i << " scale " << m.scale;
+        ASSERT_EQ((nonzero >> t) & 1, uint64_t(coef[i] != 0)) << trial << " " << i;
+      }
+    }
   }
 }
 
