@@ -141,28 +141,16 @@ KX_AVX2 inline __m256i clamp(__m256i v, int lo, int hi) {
   return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(lo)), _mm256_set1_epi32(hi));
 }
 
-// Quantises eight vectors of 32-bit coefficients (f[k] goes to q_t[8k..8k+7]), each
-// value times 2^scale, and returns the mask of the nonzero results, a bit per entry of
-// q_t. Without steps (half_t null) every step is 1, which leaves the coefficients as
-// they are.
-KX_AVX2 inline uint64_t quantise_rows(const __m256i* f, const int32_t* half_t, const int32_t* mult_t,
-                                      int16_t* q_t, int scale) {
-  const __m128i times = _mm_cvtsi32_si128(scale);
-  __m256i packed[4];
-  for (int i = 0; i < 4; ++i) {
-    __m256i v[2] = {f[2 * i], f[2 * i + 1]};
-    if (half_t) {
-      for (int h = 0; h < 2; ++h) {
-        int k = 2 * i + h;
-        __m256i half = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(half_t + 8 * k));
-        __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult_t + 8 * k));
-        __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f[k]), half);
-        v[h] = _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21), f[k]);
-      }
-    }
-    packed[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q_t + 16 * i), _mm256_sll_epi16(packed[i], times));
-  }
+// Packs sixteen values to 16 bits in order, stores them times 2^scale at q and returns
+// them packed (not multiplied).
+KX_AVX2 inline __m256i pack_store(__m256i v0, __m256i v1, __m128i scale, int16_t* q) {
+  __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v0, v1), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_sll_epi16(packed, scale));
+  return packed;
+}
+
+// The mask of the non-zero entries of 64 packed values, a bit per entry.
+KX_AVX2 inline uint64_t nonzero_mask(const __m256i* packed) {
   const __m256i zero = _mm256_setzero_si256();
   uint64_t zeros = 0;
   for (int i = 0; i < 2; ++i) {
@@ -171,6 +159,35 @@ KX_AVX2 inline uint64_t quantise_rows(const __m256i* f, const int32_t* half_t, c
     zeros |= uint64_t(uint32_t(_mm256_movemask_epi8(bytes))) << (32 * i);
   }
   return ~zeros;
+}
+
+// Quantises eight vectors of 32-bit coefficients (f[k] goes to q_t[8k..8k+7]), each
+// value times 2^scale, and returns the mask of the nonzero results, a bit per entry of
+// q_t.
+KX_AVX2 inline uint64_t quantise_rows(const __m256i* f, const int32_t* half_t, const int32_t* mult_t,
+                                      int16_t* q_t, int scale) {
+  const __m128i times = _mm_cvtsi32_si128(scale);
+  __m256i packed[4];
+  for (int i = 0; i < 4; ++i) {
+    __m256i v[2];
+    for (int h = 0; h < 2; ++h) {
+      int k = 2 * i + h;
+      __m256i half = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(half_t + 8 * k));
+      __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult_t + 8 * k));
+      __m256i n = _mm256_add_epi32(_mm256_abs_epi32(f[k]), half);
+      v[h] = _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, m), 21), f[k]);
+    }
+    packed[i] = pack_store(v[0], v[1], times, q_t + 16 * i);
+  }
+  return nonzero_mask(packed);
+}
+
+// The same where every step is 1: the coefficients are the values.
+KX_AVX2 inline uint64_t store_rows(const __m256i* f, int16_t* q_t, int scale) {
+  const __m128i times = _mm_cvtsi32_si128(scale);
+  __m256i packed[4];
+  for (int i = 0; i < 4; ++i) packed[i] = pack_store(f[2 * i], f[2 * i + 1], times, q_t + 16 * i);
+  return nonzero_mask(packed);
 }
 
 }  // namespace
@@ -193,7 +210,7 @@ KX_AVX2 uint64_t fdct_quantise_avx2(const uint8_t* block, const int32_t* half_t,
   // (4,096 y + 2^19) >> 20 is (y + 128) >> 8.
   for (int k : {0, 4}) r[k] = _mm256_srai_epi32(_mm256_add_epi32(r[k], r8), 8);
   for (int k : {1, 2, 3, 5, 6, 7}) r[k] = _mm256_srai_epi32(_mm256_add_epi32(r[k], r20), 20);
-  return quantise_rows(r, half_t, mult_t, q_t, scale);
+  return half_t ? quantise_rows(r, half_t, mult_t, q_t, scale) : store_rows(r, q_t, scale);
 }
 
 KX_AVX2 uint64_t quantise_avx2(const int16_t* coef_t, const int32_t* half_t, const int32_t* mult_t, int16_t* q_t,
@@ -201,7 +218,7 @@ KX_AVX2 uint64_t quantise_avx2(const int16_t* coef_t, const int32_t* half_t, con
   __m256i f[8];
   for (int k = 0; k < 8; ++k)
     f[k] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef_t + 8 * k)));
-  return quantise_rows(f, half_t, mult_t, q_t, scale);
+  return half_t ? quantise_rows(f, half_t, mult_t, q_t, scale) : store_rows(f, q_t, scale);
 }
 
 KX_AVX2 void idct_avx2(const int32_t* values, const int32_t* steps, int rows, int cols, uint8_t* out) {
