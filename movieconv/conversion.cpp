@@ -124,12 +124,17 @@ std::string display_name(const std::string& file) {
   return s == std::string::npos ? file : file.substr(s + 1);
 }
 
-std::string format_text(const char* utf8_format, const std::string& arg) {
-  std::string f = dos::encode_text(utf8_format);
+std::string format_text(const char* utf8_format, std::initializer_list<std::string_view> args) {
+  const std::string f = dos::encode_text(utf8_format);
   std::string out;
-  size_t at = f.find("%s");
-  if (at == std::string::npos) return f;
-  return f.substr(0, at) + arg + f.substr(at + 2);
+  size_t from = 0;
+  for (std::string_view arg : args) {
+    const size_t at = f.find("%s", from);
+    if (at == std::string::npos) break;
+    out.append(f, from, at - from).append(arg);
+    from = at + 2;
+  }
+  return out.append(f, from);
 }
 
 std::unique_ptr<owl::TDib> coding_copy(const owl::TDib& dib) {

@@ -8,8 +8,10 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/owl/application.h"
@@ -55,8 +57,12 @@ std::unique_ptr<owl::TDib> wait_and_load_picture(const std::string& file);
 void process_waiting_messages();
 // The name after the last "/" or "\".
 std::string display_name(const std::string& file);
-// A system text with one raw argument, as the output encodes it.
-std::string format_text(const char* utf8_format, const std::string& arg);
+// A system text with its raw arguments in its "%s" places in turn, as the output
+// encodes it.
+std::string format_text(const char* utf8_format, std::initializer_list<std::string_view> args);
+inline std::string format_text(const char* utf8_format, const std::string& arg) {
+  return format_text(utf8_format, {arg});
+}
 // The picture as the coder takes it: itself when it is 24-bit and bottom-up, else a
 // 24-bit bottom-up copy.
 std::unique_ptr<owl::TDib> coding_copy(const owl::TDib& dib);

@@ -14,17 +14,8 @@
 namespace movieconv {
 namespace {
 
-// The system text with the two names in its two places, as the output encodes it.
-std::string with_two_names(const char* utf8_format, const std::string& first, const std::string& second) {
-  std::string text = dos::encode_text(utf8_format);
-  size_t at = text.find("%s");
-  text.replace(at, 2, first);
-  text.replace(text.find("%s", at + first.size()), 2, second);
-  return text;
-}
-
 bool refuse_as_input(owl::TWindow* window, const std::string& output, const std::string& input) {
-  owl::MessageBox(window, with_two_names(msg::kMovieIsInput, output, input), msg::kFailCaption);
+  owl::MessageBox(window, format_text(msg::kMovieIsInput, {output, input}), msg::kFailCaption);
   return false;
 }
 
