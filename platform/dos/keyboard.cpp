@@ -48,6 +48,7 @@ bool stdin_is_tty() {
 // or set its modes without being stopped (SIGTTIN, SIGTTOU). Async-signal-safe.
 bool in_foreground() { return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp(); }
 
+// Puts the terminal's modes back if the key test changed them. Async-signal-safe.
 void put_terminal_back() {
   KeyboardState& s = keyboard();
   if (s.raw && in_foreground()) ::tcsetattr(STDIN_FILENO, TCSANOW, &s.saved);
@@ -57,8 +58,7 @@ void put_terminal_back() {
 // A stop signal that the program did not catch ends it while the terminal is raw: put
 // the terminal back, then let the signal take its default course.
 void put_back_and_die(int sig) {
-  KeyboardState& s = keyboard();
-  if (s.raw && in_foreground()) ::tcsetattr(STDIN_FILENO, TCSANOW, &s.saved);
+  put_terminal_back();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
